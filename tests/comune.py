@@ -1,0 +1,64 @@
+"""What the tests share: the texts the program must write, and a tally.
+
+The texts are spelled out here again, not taken from the program, so that a
+typo in the program's own texts makes the tests fail.
+"""
+import difflib
+import sys
+
+SEPARATORE = b"---------------------\n"
+CARICA = SEPARATORE + b"Carica il dizionario\n"
+RICERCA = SEPARATORE + b"Ricerca nel dizionario\n"
+PAROLA = b"Parola italiana (* = fine): "
+TRADUZIONE = b"Traduzione: "
+PRIMA = b"Parola da cercare (* = fine): "
+ALTRA = b"Altra parola da cercare (* = fine): "
+NON_TROVATO = b"Termine non trovato\n"
+
+
+def carica(coppie):
+    """Loading phase output for that many pairs, up to the last word prompt."""
+    return CARICA + (PAROLA + TRADUZIONE) * coppie + PAROLA
+
+
+def risposta(traduzione):
+    """The answer line for a translation, or for a word not found (None)."""
+    if traduzione is None:
+        return NON_TROVATO
+    return TRADUZIONE + traduzione + b"\n"
+
+
+def ricerca(*traduzioni):
+    """Lookup phase output: one answer per word looked up, then its prompt."""
+    return RICERCA + PRIMA + b"".join(risposta(t) + ALTRA for t in traduzioni)
+
+
+def differenza(atteso, ottenuto, righe=40):
+    """A readable diff of two byte strings, cut short for huge outputs."""
+    a = [repr(r) for r in atteso.splitlines(keepends=True)]
+    b = [repr(r) for r in ottenuto.splitlines(keepends=True)]
+    diff = list(difflib.unified_diff(a, b, "atteso", "ottenuto", lineterm="", n=2))
+    if len(diff) > righe:
+        diff = diff[:righe] + ["... (%d more lines)" % (len(diff) - righe)]
+    return "\n".join(r[:300] for r in diff)
+
+
+class Conteggio:
+    """Counts cases and prints the closing line CTest's log shows."""
+
+    def __init__(self):
+        self.passati = 0
+        self.falliti = 0
+
+    def esito(self, nome, problemi):
+        if problemi:
+            self.falliti += 1
+            print("FAIL: %s" % nome)
+            for p in problemi:
+                print("  " + p.replace("\n", "\n  "))
+        else:
+            self.passati += 1
+
+    def chiudi(self):
+        print("%d passed, %d failed" % (self.passati, self.falliti))
+        sys.exit(1 if self.falliti or not self.passati else 0)

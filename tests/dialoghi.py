@@ -1,0 +1,131 @@
+"""Dialogue table: each row runs the program once on its standard input and
+compares standard output byte for byte, the exit status, and an empty stderr.
+
+usage: dialoghi.py PROGRAM
+"""
+import subprocess
+import sys
+
+from comune import TRADUZIONE, Conteggio, carica, differenza, ricerca
+
+SPAZI = [b" ", b"\t", b"\n", b"\v", b"\f", b"\r"]
+NON_SPAZI = [b"\x00", b"\x1c", b"\x1d", b"\x1e", b"\x1f", b"\x7f", b"\x85", b"\xa0", b"\xff"]
+BLOCCO = 1 << 16  # the program's read size; words that straddle it must survive
+
+ESEMPIO = (
+    b"---------------------\n"
+    b"Carica il dizionario\n"
+    b"Parola italiana (* = fine): Traduzione: "
+    b"Parola italiana (* = fine): Traduzione: "
+    b"Parola italiana (* = fine): Traduzione: "
+    b"Parola italiana (* = fine): "
+    b"---------------------\n"
+    b"Ricerca nel dizionario\n"
+    b"Parola da cercare (* = fine): Traduzione: dog\n"
+    b"Altra parola da cercare (* = fine): Termine non trovato\n"
+    b"Altra parola da cercare (* = fine): "
+)
+
+LUNGA = b"p" * 200000
+LUNGA_TRAD = b"t" * 150000
+
+# name, stdin, expected stdout, expected status
+CASI = [
+    "Esempio",
+    ("parola per riga", b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncane\ngatto\n*\n", ESEMPIO, 0),
+    ("casa dopo la sostituzione", b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncasa\n*\n",
+     carica(3) + ricerca(b"home"), 0),
+
+    "Caricamento",
+    ("fine subito", b"*\ncasa\n*\n", carica(0) + ricerca(None), 0),
+    ("l'ultima traduzione vince", b"a 1 a 2 b 3 a 4\n*\na b\n*\n", carica(4) + ricerca(b"4", b"3"), 0),
+    ("* come traduzione", b"casa *\n*\ncasa\n*\n", carica(1) + ricerca(b"*"), 0),
+    ("parola e traduzione su una riga", b"casa house\n*\ncasa\n*\n", carica(1) + ricerca(b"house"), 0),
+    ("frase come traduzione", b"casa bella casa\nla\n*\ncasa bella\n*\n",
+     carica(2) + ricerca(b"la", None), 0),
+    ("tutto su una riga", b"casa house * casa gatto *", carica(1) + ricerca(b"house", None), 0),
+
+    "Parole",
+    ("maiuscole e minuscole", b"Casa house\n*\ncasa Casa CASA\n*\n", carica(1) + ricerca(None, b"house", None), 0),
+    ("accento in UTF-8 e in Latin-1", b"citt\xc3\xa0 city citt\xe0 town\n*\ncitt\xe0 citt\xc3\xa0 citta\n*\n",
+     carica(2) + ricerca(b"town", b"city", None), 0),
+    ("byte da 0x80 a 0xFF", b"" + bytes(range(0x80, 0x100)) + b" alti\n*\n" + bytes(range(0x80, 0x100)) + b"\n*\n",
+     carica(1) + ricerca(b"alti"), 0),
+    ("righe vuote e di soli spazi", b"\n\n \t \ncasa\n\n  \nhouse\n\n*\n\n\ncasa\n\n*\n",
+     carica(1) + ricerca(b"house"), 0),
+    ("righe CRLF", b"casa\r\nhouse\r\n*\r\ncasa\r\n*\r\n", carica(1) + ricerca(b"house"), 0),
+    ("la parola piu' corta prima", b"ab lungo a corto abc piu\n*\na ab abc abcd\n*\n",
+     carica(3) + ricerca(b"corto", b"lungo", b"piu", None), 0),
+] + [
+    ("spazio %r tra le parole" % s, b"casa" + s + b"house" + s + b"*" + s + b"casa" + s + b"*" + s,
+     carica(1) + ricerca(b"house"), 0)
+    for s in SPAZI
+] + [
+    ("%r fa parte della parola" % b, b"a" + b + b"b uno a due\n*\na" + b + b"b a" + b + b" ab\n*\n",
+     carica(2) + ricerca(b"uno", None, None), 0)
+    for b in NON_SPAZI
+] + [
+    "Marcatore di fine",
+    ("* dopo spazi", b"casa house\n   \t*\ncasa\n  *\n", carica(1) + ricerca(b"house"), 0),
+    ("** *a a* sono parole", b"** uno *a due a* tre\n*\n** *a a* * *\n", carica(3) + ricerca(b"uno", b"due", b"tre"), 0),
+    ("parole dopo la fine del caricamento", b"casa house\n* casa gatto\n*\n",
+     carica(1) + ricerca(b"house", None), 0),
+    ("parole dopo la fine della ricerca", b"casa house\n*\ncasa * casa casa\n",
+     carica(1) + ricerca(b"house"), 0),
+
+    "Ricerca",
+    ("dizionario vuoto", b"*\ncasa cane *\n", carica(0) + ricerca(None, None), 0),
+    ("una traduzione non si trova", b"casa house\n*\nhouse\n*\n", carica(1) + ricerca(None), 0),
+    ("* alla prima richiesta", b"casa house\n*\n*\ncasa\n", carica(1) + ricerca(), 0),
+    ("prefisso non basta", b"casale farmhouse\n*\ncasa casale casalee\n*\n",
+     carica(1) + ricerca(None, b"farmhouse", None), 0),
+
+    "Fine dell'input",
+    ("input vuoto", b"", carica(0) + ricerca(), 0),
+    ("solo spazi", b" \n\t\r\n", carica(0) + ricerca(), 0),
+    ("alla richiesta della parola", b"casa house\n", carica(1) + ricerca(), 0),
+    ("alla richiesta della traduzione", b"casa house cane\n", carica(1) + TRADUZIONE + ricerca(), 0),
+    ("subito dopo *", b"casa house *", carica(1) + ricerca(), 0),
+    ("nella ricerca", b"casa house\n*\ncasa", carica(1) + ricerca(b"house"), 0),
+    ("nella ricerca dopo spazi", b"casa house\n*\ncasa gatto\n\n", carica(1) + ricerca(b"house", None), 0),
+
+    "Blocchi di lettura",
+    ("parola e traduzione lunghe", LUNGA + b" " + LUNGA_TRAD + b"\n*\n" + LUNGA + b"\n" + LUNGA[1:] + b"\n*\n",
+     carica(1) + ricerca(LUNGA_TRAD, None), 0),
+] + [
+    ("parola a cavallo del blocco (%+d)" % d, b" " * (BLOCCO + d) + b"casa house * casa *",
+     carica(1) + ricerca(b"house"), 0)
+    for d in (-4, -3, -1, 0, 1)
+] + [
+    ("spazi a cavallo del blocco", b"casa" + b" " * (BLOCCO * 2) + b"house * casa *",
+     carica(1) + ricerca(b"house"), 0),
+]
+
+
+def esegui(programma, nome, ingresso, atteso, stato, conteggio):
+    r = subprocess.run([programma], input=ingresso, capture_output=True, timeout=60)
+    problemi = []
+    if r.returncode != stato:
+        problemi.append("exit status %d, expected %d" % (r.returncode, stato))
+    if r.stderr:
+        problemi.append("stderr: %r" % r.stderr[:300])
+    if r.stdout != atteso:
+        problemi.append("stdout differs:\n" + differenza(atteso, r.stdout))
+    conteggio.esito(nome, problemi)
+
+
+def main():
+    programma = sys.argv[1]
+    conteggio = Conteggio()
+    titolo = ""
+    for riga in CASI:
+        if isinstance(riga, str):
+            titolo = riga
+            continue
+        nome, ingresso, atteso, stato = riga
+        esegui(programma, "%s: %s" % (titolo, nome), ingresso, atteso, stato, conteggio)
+    conteggio.chiudi()
+
+
+if __name__ == "__main__":
+    main()

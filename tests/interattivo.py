@@ -1,0 +1,184 @@
+"""Interactive dialogues: each word is typed only once the output so far, up to
+the prompt that asks for it, has arrived.  A prompt the program has not
+delivered before it waits shows up as a timeout, so this never hangs.  Every
+dialogue runs over pipes and over a pseudo-terminal with echo off.
+
+usage: interattivo.py PROGRAM
+"""
+import os
+import pty
+import select
+import subprocess
+import sys
+import termios
+import time
+
+from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA,
+                    TRADUZIONE, Conteggio, differenza, risposta)
+
+ATTESA = 10.0  # seconds for one piece of output to arrive
+FINE = None    # end of input: Ctrl-D on a terminal, the pipe closed
+
+# name, steps of (output that must arrive, then what is typed), output after the last step
+DIALOGHI = [
+    ("esempio una parola per volta", [
+        (CARICA + PAROLA, b"casa\n"), (TRADUZIONE, b"house\n"),
+        (PAROLA, b"cane\n"), (TRADUZIONE, b"dog\n"),
+        (PAROLA, b"casa\n"), (TRADUZIONE, b"home\n"),
+        (PAROLA, b"*\n"),
+        (RICERCA + PRIMA, b"cane\n"), (risposta(b"dog") + ALTRA, b"gatto\n"),
+        (NON_TROVATO + ALTRA, b"casa\n"), (risposta(b"home") + ALTRA, b"*\n"),
+    ], b""),
+    ("coppia su una riga", [
+        (CARICA + PAROLA, b"casa house\n"), (TRADUZIONE + PAROLA, b"*\n"),
+        (RICERCA + PRIMA, b"casa gatto\n"), (risposta(b"house") + ALTRA + NON_TROVATO + ALTRA, b"*\n"),
+    ], b""),
+    ("righe vuote", [
+        (CARICA + PAROLA, b"\n"), (b"", b"   \n"), (b"", b"casa\n"), (TRADUZIONE, b"\n"),
+        (b"", b"house\n"), (PAROLA, b"\t*\n"), (RICERCA + PRIMA, b"\n"), (b"", b"casa *\n"),
+    ], risposta(b"house") + ALTRA),
+    ("accenti in UTF-8", [
+        (CARICA + PAROLA, "città\n".encode()), (TRADUZIONE, "ciudad\n".encode()),
+        (PAROLA, b"*\n"), (RICERCA + PRIMA, "città\n".encode()),
+        (risposta("ciudad".encode()) + ALTRA, b"citta\n"), (NON_TROVATO + ALTRA, b"*\n"),
+    ], b""),
+    ("fine dell'input alla richiesta della parola", [
+        (CARICA + PAROLA, FINE),
+    ], RICERCA + PRIMA),
+    ("fine dell'input alla richiesta della traduzione", [
+        (CARICA + PAROLA, b"casa\n"), (TRADUZIONE, FINE),
+    ], RICERCA + PRIMA),
+    ("fine dell'input nella ricerca", [
+        (CARICA + PAROLA, b"casa\n"), (TRADUZIONE, b"house\n"), (PAROLA, b"*\n"),
+        (RICERCA + PRIMA, b"casa\n"), (risposta(b"house") + ALTRA, FINE),
+    ], b""),
+]
+
+
+class Fallito(Exception):
+    pass
+
+
+class Pipe:
+    nome = "pipe"
+
+    def __init__(self, programma):
+        self.p = subprocess.Popen([programma], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.uscita = self.p.stdout.fileno()
+
+    def scrivi(self, dati):
+        if dati is FINE:
+            self.p.stdin.close()
+        else:
+            self.p.stdin.write(dati)
+            self.p.stdin.flush()
+
+    def leggi(self):
+        return os.read(self.uscita, 65536)
+
+    def chiudi(self):
+        for f in (self.p.stdin, self.p.stdout):
+            if not f.closed:
+                f.close()
+
+
+class Terminale:
+    nome = "terminale"
+
+    def __init__(self, programma):
+        self.uscita, slave = pty.openpty()
+        modo = termios.tcgetattr(slave)
+        modo[1] &= ~termios.ONLCR  # compare the program's own line breaks
+        modo[3] &= ~termios.ECHO
+        termios.tcsetattr(slave, termios.TCSANOW, modo)
+        self.p = subprocess.Popen([programma], stdin=slave, stdout=slave,
+                                  stderr=subprocess.PIPE, start_new_session=True)
+        os.close(slave)
+
+    def scrivi(self, dati):
+        os.write(self.uscita, b"\x04" if dati is FINE else dati)
+
+    def leggi(self):
+        try:
+            return os.read(self.uscita, 65536)
+        except OSError:  # the terminal's other side is closed
+            return b""
+
+    def chiudi(self):
+        os.close(self.uscita)
+
+
+def attendi(canale, scadenza, atteso, ricevuto):
+    """The next piece of output, or b"" at its end; fails on a timeout."""
+    resta = scadenza - time.monotonic()
+    if resta <= 0 or not select.select([canale.uscita], [], [], resta)[0]:
+        raise Fallito("timeout: the output stopped short of what was expected\n"
+                      + differenza(atteso, bytes(ricevuto)))
+    return canale.leggi()
+
+
+def ricevi(canale, ricevuto, atteso):
+    """Reads until exactly `atteso` has arrived."""
+    scadenza = time.monotonic() + ATTESA
+    while bytes(ricevuto) != atteso:
+        if not atteso.startswith(bytes(ricevuto)):
+            raise Fallito("output differs\n" + differenza(atteso, bytes(ricevuto)))
+        dati = attendi(canale, scadenza, atteso, ricevuto)
+        if not dati:
+            raise Fallito("output ended early\n" + differenza(atteso, bytes(ricevuto)))
+        ricevuto += dati
+
+
+def nientaltro(canale, ricevuto, atteso):
+    """Waits for the end of output, which must bring nothing more."""
+    scadenza = time.monotonic() + ATTESA
+    dati = attendi(canale, scadenza, atteso, ricevuto)
+    if dati:
+        ricevuto += dati
+        raise Fallito("output after the end\n" + differenza(atteso, bytes(ricevuto)))
+
+
+def dialoga(canale, passi, coda):
+    atteso = b""
+    ricevuto = bytearray()
+    for uscita, ingresso in passi:
+        atteso += uscita
+        ricevi(canale, ricevuto, atteso)
+        canale.scrivi(ingresso)
+    atteso += coda
+    ricevi(canale, ricevuto, atteso)
+    nientaltro(canale, ricevuto, atteso)
+    try:
+        stato = canale.p.wait(timeout=ATTESA)
+    except subprocess.TimeoutExpired:
+        raise Fallito("the program did not end")
+    errori = canale.p.stderr.read()
+    if stato != 0:
+        raise Fallito("exit status %d" % stato)
+    if errori:
+        raise Fallito("stderr: %r" % errori[:300])
+
+
+def main():
+    programma = sys.argv[1]
+    conteggio = Conteggio()
+    for Canale in (Pipe, Terminale):
+        for nome, passi, coda in DIALOGHI:
+            canale = Canale(programma)
+            problemi = []
+            try:
+                dialoga(canale, passi, coda)
+            except Fallito as e:
+                problemi.append(str(e))
+                canale.p.kill()
+            finally:
+                canale.chiudi()
+                canale.p.wait()
+                canale.p.stderr.close()
+            conteggio.esito("%s: %s" % (canale.nome, nome), problemi)
+    conteggio.chiudi()
+
+
+if __name__ == "__main__":
+    main()
