@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -33,9 +35,12 @@ constexpr const char* ErroreMemoria = "memoria esaurita";
 
 constexpr std::size_t Blocco = 1 << 16;
 
-// The dictionary's words and their nodes live here and are released together
-// at the end of the run; a replaced translation leaves its old bytes behind.
-std::pmr::monotonic_buffer_resource arena;
+// The dictionary's texts and its tree nodes live in two arenas released at the
+// end of the run; a replaced translation leaves its old bytes behind.  Kept
+// apart from the texts, the nodes pack tighter, so a walk down the tree
+// touches less memory.
+std::pmr::monotonic_buffer_resource testi;
+std::pmr::monotonic_buffer_resource nodi;
 
 char ingresso[Blocco];
 std::size_t letto = 0;      // ingresso[letto, pieno) is input not yet taken
@@ -143,38 +148,98 @@ bool Chiedi(std::string_view richiesta, std::string& parola)
 	return LeggiParola(parola);
 }
 
-std::string_view Copia(std::string_view testo)
+std::string registro;  // a text being put behind its length
+
+// The tree keeps each text behind its length, seven bits a byte, so that one
+// pointer stands for the whole text.
+std::string_view Registra(std::string_view testo)
 {
-	auto* copia = static_cast<char*>(arena.allocate(testo.size(), 1));
-	std::copy(testo.begin(), testo.end(), copia);
-	return {copia, testo.size()};
+	registro.clear();
+	for (std::size_t resto = testo.size();; resto >>= 7) {
+		registro += static_cast<char>((resto & 0x7f) | (resto > 0x7f ? 0x80 : 0));
+		if (resto <= 0x7f)
+			break;
+	}
+	registro.append(testo);
+	return registro;
+}
+
+std::string_view Testo(const char* registrato)
+{
+	std::size_t lunghezza = 0;
+	for (unsigned spostamento = 0;; spostamento += 7) {
+		auto byte = static_cast<unsigned char>(*registrato++);
+		lunghezza |= static_cast<std::size_t>(byte & 0x7f) << spostamento;
+		if (byte < 0x80)
+			break;
+	}
+	return {registrato, lunghezza};
+}
+
+const char* Conserva(std::string_view testo)
+{
+	std::string_view registrato = Registra(testo);
+	auto* copia = static_cast<char*>(testi.allocate(registrato.size(), 1));
+	std::copy(registrato.begin(), registrato.end(), copia);
+	return copia;
+}
+
+// A key is the word's first eight bytes as a big-endian number, zeros after
+// its end, beside the whole word.  Numbers that differ order their words as
+// the bytes do, so most comparisons are settled inside the tree node.
+using Chiave = std::pair<std::uint64_t, const char*>;
+
+std::uint64_t Prefisso(std::string_view parola)
+{
+	std::uint64_t prefisso = 0;
+	for (std::size_t i = 0; i < 8; ++i) {
+		unsigned char byte = i < parola.size() ? static_cast<unsigned char>(parola[i]) : 0;
+		prefisso = prefisso << 8 | byte;
+	}
+	return prefisso;
+}
+
+// Bytes compare as unsigned values, as string_view does; a proper prefix
+// sorts first.
+bool Precede(const Chiave& a, const Chiave& b)
+{
+	if (a.first != b.first)
+		return a.first < b.first;
+	return Testo(a.second) < Testo(b.second);
+}
+
+// The key a word is looked up by; it lasts until the next Registra.
+Chiave ChiaveCercata(std::string_view parola)
+{
+	return {Prefisso(parola), Registra(parola).data()};
 }
 
 } // namespace
 
-// Keys compare byte by byte as unsigned values, which is what string_view does.
-std::pmr::map<std::string_view, std::string_view, std::less<>> dizionario{&arena};
+std::pmr::map<Chiave, const char*, decltype(&Precede)> dizionario{Precede, &nodi};
 
 namespace {
 
 void Memorizza(std::string_view parola, std::string_view traduzione)
 {
-	auto voce = dizionario.lower_bound(parola);
-	if (voce != dizionario.end() && voce->first == parola)
-		voce->second = Copia(traduzione);
-	else
-		dizionario.emplace_hint(voce, Copia(parola), Copia(traduzione));
+	Chiave chiave = ChiaveCercata(parola);
+	auto voce = dizionario.lower_bound(chiave);
+	if (voce == dizionario.end() || Precede(chiave, voce->first)) {
+		chiave.second = Conserva(parola);
+		voce = dizionario.emplace_hint(voce, chiave, nullptr);
+	}
+	voce->second = Conserva(traduzione);
 }
 
 void Rispondi(std::string_view parola)
 {
-	auto voce = dizionario.find(parola);
+	auto voce = dizionario.find(ChiaveCercata(parola));
 	if (voce == dizionario.end()) {
 		ScriviRiga(NonTrovato);
 		return;
 	}
 	Scrivi(Traduzione);
-	ScriviRiga(voce->second);
+	ScriviRiga(Testo(voce->second));
 }
 
 } // namespace
