@@ -51,6 +51,10 @@ CASI = [
      carica(2) + ricerca(b"town", b"city", None), 0),
     ("byte da 0x80 a 0xFF", b"" + bytes(range(0x80, 0x100)) + b" alti\n*\n" + bytes(range(0x80, 0x100)) + b"\n*\n",
      carica(1) + ricerca(b"alti"), 0),
+    ("prefissi comuni e byte NUL",
+     b"a uno a\x00 due a\x00\x00\x00\x00\x00\x00\x00\x00 tre abcdefgh quattro abcdefghX cinque abcdefghY sei\n*\n"
+     b"a\x00\x00\x00\x00\x00\x00\x00 a\x00\x00\x00\x00\x00\x00\x00\x00 a\x00 a abcdefghY abcdefgh abcdefghX abcdefghZ\n*\n",
+     carica(6) + ricerca(None, b"tre", b"due", b"uno", b"sei", b"quattro", b"cinque", None), 0),
     ("righe vuote e di soli spazi", b"\n\n \t \ncasa\n\n  \nhouse\n\n*\n\n\ncasa\n\n*\n",
      carica(1) + ricerca(b"house"), 0),
     ("righe CRLF", b"casa\r\nhouse\r\n*\r\ncasa\r\n*\r\n", carica(1) + ricerca(b"house"), 0),
