@@ -1,0 +1,118 @@
+"""Differential test: random sessions, each run through the program and through
+a short independent model of the dialogue; stdout, exit status and an empty
+stderr must agree.  A failure prints the session's seed and the shortest
+failing input found by dropping pieces of it.
+
+usage: differenziale.py PROGRAM [SESSIONS] [SEED]
+"""
+import random
+import re
+import subprocess
+import sys
+
+from comune import (ALTRA, CARICA, PAROLA, PRIMA, RICERCA, TRADUZIONE,
+                    Conteggio, differenza, risposta)
+
+SPAZI = b" \t\n\v\f\r"
+# Few words, so that they repeat and collide: the marker and look-alikes, case,
+# accents in UTF-8 and in a one-byte code page, and bytes that are not blanks.
+VOCABOLARIO = [
+    b"*", b"*", b"*", b"**", b"*a", b"a*", b"a", b"casa", b"Casa", b"CASA", b"cane",
+    "città".encode(), "citt\xe0".encode("latin-1"), b"\x00", b"a\x00", b"\xff", b"\xff\xfe",
+    b"\x1c", b"\x1d\x1e\x1f", b"\xa0", b"\x85", b"\x7f", b"abcdefgh", b"abcdefghi", b"abcdefgh\x00",
+]
+
+
+def modello(dati):
+    """The dialogue as the program must hold it, over a list of words."""
+    parole = iter([p for p in re.split(b"[" + re.escape(SPAZI) + b"]+", dati) if p])
+    dizionario = {}
+    uscita = [CARICA, PAROLA]
+    parola = next(parole, None)
+    while parola is not None and parola != b"*":
+        uscita.append(TRADUZIONE)
+        traduzione = next(parole, None)
+        if traduzione is None:
+            break
+        dizionario[parola] = traduzione
+        uscita.append(PAROLA)
+        parola = next(parole, None)
+    uscita += [RICERCA, PRIMA]
+    parola = next(parole, None)
+    while parola is not None and parola != b"*":
+        uscita += [risposta(dizionario.get(parola)), ALTRA]
+        parola = next(parole, None)
+    return b"".join(uscita)
+
+
+def spazi(rng):
+    return bytes(rng.choice(SPAZI) for _ in range(rng.choice([1, 1, 1, 2, 3, 6])))
+
+
+def sessione(rng):
+    """Pieces of input: words, each with the blanks that follow it."""
+    parole = []
+    if rng.random() < 0.5:  # shaped like a real session, the markers maybe missing
+        for _ in range(rng.randint(0, 8)):
+            parole += [rng.choice(VOCABOLARIO), rng.choice(VOCABOLARIO)]
+        if rng.random() < 0.85:
+            parole.append(b"*")
+        parole += [rng.choice(VOCABOLARIO) for _ in range(rng.randint(0, 8))]
+        if rng.random() < 0.85:
+            parole.append(b"*")
+    else:  # any words at all
+        parole = [rng.choice(VOCABOLARIO) for _ in range(rng.randint(0, 25))]
+    pezzi = [spazi(rng)] if rng.random() < 0.3 else []
+    pezzi += [p + spazi(rng) for p in parole]
+    if pezzi and rng.random() < 0.3:  # no blank after the last word
+        pezzi[-1] = pezzi[-1].rstrip(SPAZI) or pezzi[-1]
+    return pezzi
+
+
+def difetti(programma, dati):
+    r = subprocess.run([programma], input=dati, capture_output=True, timeout=30)
+    atteso = modello(dati)
+    problemi = []
+    if r.returncode != 0:
+        problemi.append("exit status %d" % r.returncode)
+    if r.stderr:
+        problemi.append("stderr: %r" % r.stderr[:300])
+    if r.stdout != atteso:
+        problemi.append("stdout differs:\n" + differenza(atteso, r.stdout))
+    return problemi
+
+
+def riduci(programma, pezzi):
+    """Drops pieces, and plain blanks for varied ones, while the failure stays."""
+    cambiato = True
+    while cambiato:
+        cambiato = False
+        for i in range(len(pezzi)):
+            for prova in (pezzi[:i] + pezzi[i + 1:], pezzi[:i] + [pezzi[i].rstrip(SPAZI) + b" "] + pezzi[i + 1:]):
+                if prova != pezzi and difetti(programma, b"".join(prova)):
+                    pezzi, cambiato = prova, True
+                    break
+            if cambiato:
+                break
+    return pezzi
+
+
+def main():
+    programma = sys.argv[1]
+    quante = int(sys.argv[2]) if len(sys.argv) > 2 else 400
+    base = int(sys.argv[3]) if len(sys.argv) > 3 else random.randrange(1 << 32)
+    conteggio = Conteggio()
+    for seme in range(base, base + quante):
+        pezzi = sessione(random.Random(seme))
+        problemi = difetti(programma, b"".join(pezzi))
+        if problemi and conteggio.falliti < 3:  # shrinking is slow; three are plenty
+            minimo = b"".join(riduci(programma, pezzi))
+            problemi = ["seed %d (rerun: differenziale.py PROGRAM 1 %d)" % (seme, seme),
+                        "shortest failing input: %r" % minimo] + difetti(programma, minimo)
+        conteggio.esito("sessione %d" % seme, problemi)
+    print("seeds %d to %d" % (base, base + quante - 1))
+    conteggio.chiudi()
+
+
+if __name__ == "__main__":
+    main()
