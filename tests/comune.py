@@ -4,6 +4,7 @@ The texts are spelled out here again, not taken from the program, so that a
 typo in the program's own texts makes the tests fail.
 """
 import difflib
+import subprocess
 import sys
 
 SEPARATORE = b"---------------------\n"
@@ -41,6 +42,20 @@ def differenza(atteso, ottenuto, righe=40):
     if len(diff) > righe:
         diff = diff[:righe] + ["... (%d more lines)" % (len(diff) - righe)]
     return "\n".join(r[:300] for r in diff)
+
+
+def confronta(programma, ingresso, atteso, stato=0, attesa=60):
+    """Runs the program on `ingresso`; what differs from a clean run that
+    writes exactly `atteso` and ends with `stato`."""
+    r = subprocess.run([programma], input=ingresso, capture_output=True, timeout=attesa)
+    problemi = []
+    if r.returncode != stato:
+        problemi.append("exit status %d, expected %d" % (r.returncode, stato))
+    if r.stderr:
+        problemi.append("stderr: %r" % r.stderr[:300])
+    if r.stdout != atteso:
+        problemi.append("stdout differs:\n" + differenza(atteso, r.stdout))
+    return problemi
 
 
 class Conteggio:

@@ -3,10 +3,9 @@ compares standard output byte for byte, the exit status, and an empty stderr.
 
 usage: dialoghi.py PROGRAM
 """
-import subprocess
 import sys
 
-from comune import TRADUZIONE, Conteggio, carica, differenza, ricerca
+from comune import TRADUZIONE, Conteggio, carica, confronta, ricerca
 
 SPAZI = [b" ", b"\t", b"\n", b"\v", b"\f", b"\r"]
 NON_SPAZI = [b"\x00", b"\x1c", b"\x1d", b"\x1e", b"\x1f", b"\x7f", b"\x85", b"\xa0", b"\xff"]
@@ -106,18 +105,6 @@ CASI = [
 ]
 
 
-def esegui(programma, nome, ingresso, atteso, stato, conteggio):
-    r = subprocess.run([programma], input=ingresso, capture_output=True, timeout=60)
-    problemi = []
-    if r.returncode != stato:
-        problemi.append("exit status %d, expected %d" % (r.returncode, stato))
-    if r.stderr:
-        problemi.append("stderr: %r" % r.stderr[:300])
-    if r.stdout != atteso:
-        problemi.append("stdout differs:\n" + differenza(atteso, r.stdout))
-    conteggio.esito(nome, problemi)
-
-
 def main():
     programma = sys.argv[1]
     conteggio = Conteggio()
@@ -127,7 +114,7 @@ def main():
             titolo = riga
             continue
         nome, ingresso, atteso, stato = riga
-        esegui(programma, "%s: %s" % (titolo, nome), ingresso, atteso, stato, conteggio)
+        conteggio.esito("%s: %s" % (titolo, nome), confronta(programma, ingresso, atteso, stato))
     conteggio.chiudi()
 
 

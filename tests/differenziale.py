@@ -7,11 +7,10 @@ usage: differenziale.py PROGRAM [SESSIONS] [SEED]
 """
 import random
 import re
-import subprocess
 import sys
 
 from comune import (ALTRA, CARICA, PAROLA, PRIMA, RICERCA, TRADUZIONE,
-                    Conteggio, differenza, risposta)
+                    Conteggio, confronta, risposta)
 
 SPAZI = b" \t\n\v\f\r"
 # Few words, so that they repeat and collide: the marker and look-alikes, case,
@@ -70,16 +69,7 @@ def sessione(rng):
 
 
 def difetti(programma, dati):
-    r = subprocess.run([programma], input=dati, capture_output=True, timeout=30)
-    atteso = modello(dati)
-    problemi = []
-    if r.returncode != 0:
-        problemi.append("exit status %d" % r.returncode)
-    if r.stderr:
-        problemi.append("stderr: %r" % r.stderr[:300])
-    if r.stdout != atteso:
-        problemi.append("stdout differs:\n" + differenza(atteso, r.stdout))
-    return problemi
+    return confronta(programma, dati, modello(dati))
 
 
 def riduci(programma, pezzi):

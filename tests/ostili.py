@@ -3,10 +3,9 @@ of its buffers or falling back to quadratic work.
 
 usage: ostili.py PROGRAM
 """
-import subprocess
 import sys
 
-from comune import Conteggio, carica, differenza, ricerca
+from comune import Conteggio, carica, confronta, ricerca
 
 ENORME = 64 << 20
 
@@ -54,15 +53,7 @@ def main():
     conteggio = Conteggio()
     for nome, prepara in CASI:
         ingresso, atteso = prepara()
-        r = subprocess.run([programma], input=ingresso, capture_output=True, timeout=600)
-        problemi = []
-        if r.returncode != 0:
-            problemi.append("exit status %d" % r.returncode)
-        if r.stderr:
-            problemi.append("stderr: %r" % r.stderr[:300])
-        if r.stdout != atteso:
-            problemi.append("stdout differs:\n" + differenza(atteso, r.stdout))
-        conteggio.esito(nome, problemi)
+        conteggio.esito(nome, confronta(programma, ingresso, atteso, attesa=600))
     conteggio.chiudi()
 
 
