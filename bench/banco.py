@@ -42,7 +42,7 @@ def costruisci():
     subprocess.run(["cmake", "--build", str(COSTRUZIONE)], check=True, stdout=subprocess.DEVNULL)
     compilatore = os.environ.get("CXX") or shutil.which("c++") or "g++"
     for nome in ("riferimento", "misura"):
-        subprocess.run([compilatore, "-std=c++17", "-O2", "-o", str(COSTRUZIONE / nome),
+        subprocess.run([compilatore, "-std=c++17", "-O3", "-o", str(COSTRUZIONE / nome),
                         str(RADICE / "bench" / (nome + ".cpp"))], check=True)
     return COSTRUZIONE / "dizionario", COSTRUZIONE / "riferimento"
 

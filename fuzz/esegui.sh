@@ -45,7 +45,7 @@ for f in "$stato"/queue/id:*; do
 	ASAN_OPTIONS=detect_leaks=1 "$dir/dizionario" < "$f" > /dev/null 2> "$dir/replay.err" && [ ! -s "$dir/replay.err" ] ||
 		echo "$f (replayed with the leak check)" >> "$reperti"
 done
-echo "replayed $(find "$stato/queue" -name 'id:*' | wc -l) kept inputs with the leak check"
+echo "replayed $(find "$stato/queue" -maxdepth 1 -name 'id:*' | wc -l) kept inputs with the leak check"
 if [ -s "$reperti" ]; then
 	echo "findings (reproduce: $dir/dizionario < FILE):"
 	cat "$reperti"
