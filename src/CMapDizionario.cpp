@@ -148,20 +148,17 @@ bool Chiedi(std::string_view richiesta, std::string& parola)
 	return LeggiParola(parola);
 }
 
-std::string registro;  // a text being put behind its length
+// The tree keeps each text behind its length, seven bits a byte with the low
+// bits first, so that one pointer stands for the whole text.
+constexpr std::size_t MassimaLunghezza = (sizeof(std::size_t) * 8 + 6) / 7;
 
-// The tree keeps each text behind its length, seven bits a byte, so that one
-// pointer stands for the whole text.
-std::string_view Registra(std::string_view testo)
+std::size_t ScriviLunghezza(std::size_t lunghezza, char* dove)
 {
-	registro.clear();
-	for (std::size_t resto = testo.size();; resto >>= 7) {
-		registro += static_cast<char>((resto & 0x7f) | (resto > 0x7f ? 0x80 : 0));
-		if (resto <= 0x7f)
-			break;
+	for (std::size_t n = 1;; ++n, lunghezza >>= 7) {
+		*dove++ = static_cast<char>((lunghezza & 0x7f) | (lunghezza > 0x7f ? 0x80 : 0));
+		if (lunghezza <= 0x7f)
+			return n;
 	}
-	registro.append(testo);
-	return registro;
 }
 
 std::string_view Testo(const char* registrato)
@@ -176,13 +173,18 @@ std::string_view Testo(const char* registrato)
 	return {registrato, lunghezza};
 }
 
+// Copies a text, behind its length, into the arena for good.
 const char* Conserva(std::string_view testo)
 {
-	std::string_view registrato = Registra(testo);
-	auto* copia = static_cast<char*>(testi.allocate(registrato.size(), 1));
-	std::copy(registrato.begin(), registrato.end(), copia);
+	char lunghezza[MassimaLunghezza];
+	std::size_t n = ScriviLunghezza(testo.size(), lunghezza);
+	auto* copia = static_cast<char*>(testi.allocate(n + testo.size(), 1));
+	std::copy(lunghezza, lunghezza + n, copia);
+	std::copy(testo.begin(), testo.end(), copia + n);
 	return copia;
 }
+
+std::string registro;  // the word being looked up, behind its length
 
 // A key is the word's first eight bytes as a big-endian number, zeros after
 // its end, beside the whole word.  Numbers that differ order their words as
@@ -208,10 +210,13 @@ bool Precede(const Chiave& a, const Chiave& b)
 	return Testo(a.second) < Testo(b.second);
 }
 
-// The key a word is looked up by; it lasts until the next Registra.
+// The key a word is looked up by; it lasts until the next call.
 Chiave ChiaveCercata(std::string_view parola)
 {
-	return {Prefisso(parola), Registra(parola).data()};
+	char lunghezza[MassimaLunghezza];
+	registro.assign(lunghezza, ScriviLunghezza(parola.size(), lunghezza));
+	registro.append(parola);
+	return {Prefisso(parola), registro.data()};
 }
 
 } // namespace
