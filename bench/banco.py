@@ -126,7 +126,7 @@ def riga(nome, a, b, formato):
     print("  %-14s %14s %14s %8s" % (nome, formato % a, formato % b, rapporto))
 
 
-def carichi(dizionario, riferimento, elenco, ripetizioni):
+def carichi(dizionario, riferimento, elenco, ripetizioni, memoria=True):
     risultati = {}
     file = {nome: genera(c, r) for nome, c, r, _, _ in elenco}
     base = (vuoto(dizionario, ripetizioni), vuoto(riferimento, ripetizioni))
@@ -147,8 +147,9 @@ def carichi(dizionario, riferimento, elenco, ripetizioni):
         riga("CPU s", d[0], r[0], "%.3f")
         riga("wall s", d[1], r[1], "%.3f")
         riga("words/s", parole / d[1], parole / r[1], "%.0f")
-        riga("peak MiB", d[2] / 2**20, r[2] / 2**20, "%.1f")
-        riga("bytes/entry", per_voce[0], per_voce[1], "%.1f")
+        if memoria:  # at smoke size the figures are all baseline
+            riga("peak MiB", d[2] / 2**20, r[2] / 2**20, "%.1f")
+            riga("bytes/entry", per_voce[0], per_voce[1], "%.1f")
         risultati[nome] = (d[0] / r[0], d[2] / r[2], per_voce[0], obiettivo_cpu, obiettivo_mem)
     return risultati
 
@@ -176,7 +177,7 @@ def main():
     a = argomenti.parse_args()
     dizionario, riferimento = costruisci()
     if a.fumo:
-        carichi(dizionario, riferimento, CARICHI_FUMO, 1)
+        carichi(dizionario, riferimento, CARICHI_FUMO, 1, memoria=False)
         return
     risultati = carichi(dizionario, riferimento, CARICHI, a.ripetizioni)
     scala(dizionario, a.ripetizioni, SCALA[:-1] if a.senza_10m else SCALA)
