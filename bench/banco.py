@@ -71,31 +71,23 @@ def genera(coppie, ricerche, seme=1):
     ordine = []
     temporaneo = percorso.with_suffix(".tmp")
     with open(temporaneo, "w", encoding="utf-8") as f:
-        righe = []
         while len(ordine) < coppie:
             p = parola(rng)
             if p in chiavi:
                 continue
             chiavi.add(p)
             ordine.append(p)
-            righe.append("%s %s\n" % (p, parola(rng)))
-            if len(righe) >= 100_000:
-                f.write("".join(righe))
-                righe.clear()
-        righe.append("*\n")
+            f.write("%s %s\n" % (p, parola(rng)))
+        f.write("*\n")
         for i in range(ricerche):
             if i % 2 == 0:
-                righe.append(rng.choice(ordine) + "\n")
+                f.write(rng.choice(ordine) + "\n")
             else:
                 p = parola(rng)
                 while p in chiavi:
                     p = parola(rng)
-                righe.append(p + "\n")
-            if len(righe) >= 100_000:
-                f.write("".join(righe))
-                righe.clear()
-        righe.append("*\n")
-        f.write("".join(righe))
+                f.write(p + "\n")
+        f.write("*\n")
     temporaneo.rename(percorso)
     return percorso
 
