@@ -3,6 +3,7 @@
 The texts are spelled out here again, not taken from the program, so that a
 typo in the program's own texts makes the tests fail.
 """
+import argparse
 import difflib
 import subprocess
 import sys
@@ -15,6 +16,37 @@ TRADUZIONE = b"Traduzione: "
 PRIMA = b"Parola da cercare (* = fine): "
 ALTRA = b"Altra parola da cercare (* = fine): "
 NON_TROVATO = b"Termine non trovato\n"
+
+
+# How the program under test is started, and whether it is a Windows build,
+# whose text streams end lines in CRLF and end input at a Ctrl-Z byte.  Set
+# once by opzioni(); never guessed from the output.
+COMANDO = []
+WINDOWS = False
+
+
+def opzioni(*altri):
+    """Reads `[--windows] [--emulatore CMD]... PROGRAM` and then the names in
+    `altri` as optional arguments; returns them all."""
+    global COMANDO, WINDOWS
+    p = argparse.ArgumentParser()
+    p.add_argument("--windows", action="store_true",
+                   help="a Windows build: CRLF line breaks, Ctrl-Z ends input")
+    p.add_argument("--emulatore", action="append", default=[], metavar="CMD",
+                   help="run the program through this command (repeat for its arguments)")
+    p.add_argument("programma")
+    for nome in altri:
+        p.add_argument(nome, nargs="?")
+    a = p.parse_args()
+    COMANDO = a.emulatore + [a.programma]
+    WINDOWS = a.windows
+    return a
+
+
+def sul_terminale(testo):
+    """`testo` as the program writes it on this platform.  No word holds a
+    line break or a carriage return, so every LF is a line break."""
+    return testo.replace(b"\n", b"\r\n") if WINDOWS else testo
 
 
 def carica(coppie):
@@ -44,10 +76,12 @@ def differenza(atteso, ottenuto, righe=40):
     return "\n".join(r[:300] for r in diff)
 
 
-def confronta(programma, ingresso, atteso, stato=0, attesa=60):
+def confronta(ingresso, atteso, stato=0, attesa=60):
     """Runs the program on `ingresso`; what differs from a clean run that
-    writes exactly `atteso` and ends with `stato`."""
-    r = subprocess.run([programma], input=ingresso, capture_output=True, timeout=attesa)
+    writes exactly `atteso` (with this platform's line breaks) and ends with
+    `stato`."""
+    r = subprocess.run(COMANDO, input=ingresso, capture_output=True, timeout=attesa)
+    atteso = sul_terminale(atteso)
     problemi = []
     if r.returncode != stato:
         problemi.append("exit status %d, expected %d" % (r.returncode, stato))

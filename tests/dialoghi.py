@@ -1,11 +1,10 @@
 """Dialogue table: each row runs the program once on its standard input and
 compares standard output byte for byte, the exit status, and an empty stderr.
 
-usage: dialoghi.py PROGRAM
+usage: dialoghi.py [--windows] [--emulatore CMD]... PROGRAM
 """
-import sys
-
-from comune import TRADUZIONE, Conteggio, carica, confronta, ricerca
+import comune
+from comune import TRADUZIONE, Conteggio, carica, confronta, opzioni, ricerca
 
 SPAZI = [b" ", b"\t", b"\n", b"\v", b"\f", b"\r"]
 NON_SPAZI = [b"\x00", b"\x1c", b"\x1d", b"\x1e", b"\x1f", b"\x7f", b"\x85", b"\xa0", b"\xff"]
@@ -102,19 +101,44 @@ CASI = [
 ] + [
     ("spazi a cavallo del blocco", b"casa" + b" " * (BLOCCO * 2) + b"house * casa *",
      carica(1) + ricerca(b"house"), 0),
+
+    "Lunghezze",
+] + [
+    # A stored text keeps its length in front, seven bits a byte: these sit on
+    # either side of the step from one byte to two, and from two to three.
+    ("chiave e traduzione di %d byte" % n,
+     b"k" * n + b" " + b"t" * n + b" k" + b"k" * n + b" " + b"u" * (n - 1) + b"\n*\n"
+     + b"k" * n + b" k" + b"k" * n + b" " + b"k" * (n - 1) + b"\n*\n",
+     carica(2) + ricerca(b"t" * n, b"u" * (n - 1), None), 0)
+    for n in (126, 127, 128, 129, 16383, 16384)
+]
+
+# A Windows build reads standard input as a text stream: there a Ctrl-Z byte
+# ends the input, as Ctrl-D does at a Unix terminal.  Elsewhere it is a byte
+# like any other.
+CASI_UNIX = [
+    "Ctrl-Z",
+    ("Ctrl-Z fa parte della parola", b"a\x1ab uno \x1a due\n*\na\x1ab \x1a a\n*\n",
+     carica(2) + ricerca(b"uno", b"due", None), 0),
+]
+CASI_WINDOWS = [
+    "Ctrl-Z",
+    ("Ctrl-Z e Invio alla richiesta della parola", b"casa house\n\x1a\r\ncane dog\n*\ncasa\n*\n",
+     carica(1) + ricerca(), 0),
+    ("Ctrl-Z nella ricerca", b"casa house\n*\ncasa\x1a casa\n*\n", carica(1) + ricerca(b"house"), 0),
 ]
 
 
 def main():
-    programma = sys.argv[1]
+    opzioni()
     conteggio = Conteggio()
     titolo = ""
-    for riga in CASI:
+    for riga in CASI + (CASI_WINDOWS if comune.WINDOWS else CASI_UNIX):
         if isinstance(riga, str):
             titolo = riga
             continue
         nome, ingresso, atteso, stato = riga
-        conteggio.esito("%s: %s" % (titolo, nome), confronta(programma, ingresso, atteso, stato))
+        conteggio.esito("%s: %s" % (titolo, nome), confronta(ingresso, atteso, stato))
     conteggio.chiudi()
 
 

@@ -3,14 +3,13 @@ a short independent model of the dialogue; stdout, exit status and an empty
 stderr must agree.  A failure prints the session's seed and the shortest
 failing input found by dropping pieces of it.
 
-usage: differenziale.py PROGRAM [SESSIONS] [SEED]
+usage: differenziale.py [--windows] [--emulatore CMD]... PROGRAM [SESSIONS] [SEED]
 """
 import random
 import re
-import sys
 
 from comune import (ALTRA, CARICA, PAROLA, PRIMA, RICERCA, TRADUZIONE,
-                    Conteggio, confronta, risposta)
+                    Conteggio, confronta, opzioni, risposta)
 
 SPAZI = b" \t\n\v\f\r"
 # Few words, so that they repeat and collide: the marker and look-alikes, case,
@@ -68,18 +67,18 @@ def sessione(rng):
     return pezzi
 
 
-def difetti(programma, dati):
-    return confronta(programma, dati, modello(dati))
+def difetti(dati):
+    return confronta(dati, modello(dati))
 
 
-def riduci(programma, pezzi):
+def riduci(pezzi):
     """Drops pieces, and plain blanks for varied ones, while the failure stays."""
     cambiato = True
     while cambiato:
         cambiato = False
         for i in range(len(pezzi)):
             for prova in (pezzi[:i] + pezzi[i + 1:], pezzi[:i] + [pezzi[i].rstrip(SPAZI) + b" "] + pezzi[i + 1:]):
-                if prova != pezzi and difetti(programma, b"".join(prova)):
+                if prova != pezzi and difetti(b"".join(prova)):
                     pezzi, cambiato = prova, True
                     break
             if cambiato:
@@ -88,17 +87,17 @@ def riduci(programma, pezzi):
 
 
 def main():
-    programma = sys.argv[1]
-    quante = int(sys.argv[2]) if len(sys.argv) > 2 else 400
-    base = int(sys.argv[3]) if len(sys.argv) > 3 else random.randrange(1 << 32)
+    a = opzioni("sessioni", "seme")
+    quante = int(a.sessioni) if a.sessioni else 400
+    base = int(a.seme) if a.seme else random.randrange(1 << 32)
     conteggio = Conteggio()
     for seme in range(base, base + quante):
         pezzi = sessione(random.Random(seme))
-        problemi = difetti(programma, b"".join(pezzi))
+        problemi = difetti(b"".join(pezzi))
         if problemi and conteggio.falliti < 3:  # shrinking is slow; three are plenty
-            minimo = b"".join(riduci(programma, pezzi))
+            minimo = b"".join(riduci(pezzi))
             problemi = ["seed %d (rerun: differenziale.py PROGRAM 1 %d)" % (seme, seme),
-                        "shortest failing input: %r" % minimo] + difetti(programma, minimo)
+                        "shortest failing input: %r" % minimo] + difetti(minimo)
         conteggio.esito("sessione %d" % seme, problemi)
     print("seeds %d to %d" % (base, base + quante - 1))
     conteggio.chiudi()

@@ -1,25 +1,28 @@
 """Failures the program must report rather than hide: each one ends the run with
-status 1 and a single line on stderr naming the program and the system's reason.
-Also: arguments are ignored.
+status 1 and a single line on stderr naming the program and the system's reason,
+after delivering what it had written before.  Also: output that never has to
+fit in memory, and arguments that are ignored.
 
-usage: guasti.py PROGRAM
+usage: guasti.py [--windows] [--emulatore CMD]... PROGRAM
 """
 import errno
 import os
 import resource
 import subprocess
-import sys
 import tempfile
 
-from comune import Conteggio, carica, differenza, ricerca
+import comune
+from comune import Conteggio, carica, differenza, opzioni, ricerca, sul_terminale
 
 ESEMPIO = b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncane\ngatto\n*\n"
+LIMITE = 64 << 20  # address space for the runs that must live within it
 
 
 def riga_di_errore(stderr, ragione):
     """Problems with stderr, which must be one line ending in the system's reason."""
+    fine = sul_terminale(b"\n").decode()
     testo = stderr.decode(errors="replace")
-    if not (testo.startswith("dizionario: ") and testo.endswith(": %s\n" % ragione)
+    if not (testo.startswith("dizionario: ") and testo.endswith(": %s%s" % (ragione, fine))
             and testo.count("\n") == 1):
         return ["stderr is not one line ending in %r: %r" % (ragione, testo[:300])]
     return []
@@ -29,8 +32,8 @@ def controlla(nome, r, stato, stdout, ragione, conteggio):
     problemi = []
     if r.returncode != stato:
         problemi.append("exit status %d, expected %d" % (r.returncode, stato))
-    if stdout is not None and r.stdout != stdout:
-        problemi.append("stdout differs:\n" + differenza(stdout, r.stdout))
+    if stdout is not None and r.stdout != sul_terminale(stdout):
+        problemi.append("stdout differs:\n" + differenza(sul_terminale(stdout), r.stdout))
     if ragione is None:
         if r.stderr:
             problemi.append("stderr: %r" % r.stderr[:300])
@@ -39,55 +42,105 @@ def controlla(nome, r, stato, stdout, ragione, conteggio):
     conteggio.esito(nome, problemi)
 
 
-def uscita_piena(programma, conteggio):
+def esegui(ingresso=ESEMPIO, argomenti=(), limite=None, **altro):
+    """Runs the program; `ingresso` is bytes through a pipe, or an open file."""
+    def limita():
+        resource.setrlimit(resource.RLIMIT_AS, (limite, limite))
+
+    if isinstance(ingresso, bytes):
+        altro["input"] = ingresso
+    else:
+        altro["stdin"] = ingresso
+    altro.setdefault("stdout", subprocess.PIPE)
+    return subprocess.run(comune.COMANDO + list(argomenti), stderr=subprocess.PIPE, timeout=120,
+                          preexec_fn=limita if limite else None, **altro)
+
+
+def in_un_file(cartella, dati):
+    """An open regular file holding `dati`, for standard input."""
+    percorso = os.path.join(cartella, "ingresso")
+    with open(percorso, "wb") as f:
+        f.write(dati)
+    return open(percorso, "rb")
+
+
+def uscita_piena(conteggio):
     with open("/dev/full", "wb") as piena:
-        r = subprocess.run([programma], input=ESEMPIO, stdout=piena, stderr=subprocess.PIPE, timeout=30)
+        r = esegui(stdout=piena)
     controlla("standard output su /dev/full", r, 1, None, os.strerror(errno.ENOSPC), conteggio)
 
 
-def uscita_chiusa(programma, conteggio):
-    r = subprocess.run(["sh", "-c", 'exec "$0" >&-', programma], input=ESEMPIO,
+def uscita_chiusa(conteggio):
+    r = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + comune.COMANDO, input=ESEMPIO,
                        stderr=subprocess.PIPE, timeout=30)
     controlla("standard output chiuso", r, 1, None, os.strerror(errno.EBADF), conteggio)
 
 
-def ingresso_cartella(programma, conteggio):
+def ingresso_cartella(conteggio):
     with tempfile.TemporaryDirectory() as cartella:
         fd = os.open(cartella, os.O_RDONLY)
         try:
-            r = subprocess.run([programma], stdin=fd, capture_output=True, timeout=30)
+            r = esegui(fd)
         finally:
             os.close(fd)
-    # What was written before the failed read has been delivered.
     controlla("standard input e' una cartella", r, 1, carica(0), os.strerror(errno.EISDIR), conteggio)
 
 
-def memoria_esaurita(programma, conteggio):
-    if os.environ.get("DIZIONARIO_SANITIZZATO"):
-        return  # the sanitizers' shadow memory does not fit under a small limit
-    limite = 64 << 20
-
-    def limita():
-        resource.setrlimit(resource.RLIMIT_AS, (limite, limite))
-
-    parola = b"x" * (limite * 2)
-    r = subprocess.run([programma], input=parola + b" y\n*\n", capture_output=True,
-                       preexec_fn=limita, timeout=60)
-    controlla("memoria esaurita", r, 1, None, os.strerror(errno.ENOMEM), conteggio)
+def memoria_esaurita(conteggio):
+    """A word too long for memory, read from a file: the prompts written before
+    it are still in the program's own buffer when memory runs out."""
+    with tempfile.TemporaryDirectory() as cartella:
+        with in_un_file(cartella, b"a b\n" + b"x" * (LIMITE * 2) + b" y\n*\n") as ingresso:
+            r = esegui(ingresso, limite=LIMITE)
+    controlla("memoria esaurita", r, 1, carica(1), os.strerror(errno.ENOMEM), conteggio)
 
 
-def argomenti_ignorati(programma, conteggio):
+def uscita_lunga(conteggio):
+    """Output far larger than the memory the program may use is written as it
+    goes, not gathered first."""
+    ricerche = 2_000_000
+    with tempfile.TemporaryDirectory() as cartella:
+        with in_un_file(cartella, b"a b *" + b" a" * ricerche + b" *") as ingresso, \
+                open(os.path.join(cartella, "uscita"), "w+b") as uscita:
+            r = esegui(ingresso, limite=LIMITE, stdout=uscita)
+            uscita.seek(0)
+            scritto = uscita.read()
+    atteso = carica(1) + ricerca(*[b"b"] * ricerche)
+    problemi = []
+    if r.returncode != 0 or r.stderr:
+        problemi.append("exit status %d, stderr %r" % (r.returncode, r.stderr[:300]))
+    if scritto != atteso:
+        primo = next((i for i, (x, y) in enumerate(zip(scritto, atteso)) if x != y), min(len(scritto), len(atteso)))
+        problemi.append("stdout differs from byte %d on: %d bytes written, %d expected"
+                        % (primo, len(scritto), len(atteso)))
+    conteggio.esito("100 MB di risposte in 64 MiB di memoria", problemi)
+
+
+def argomenti_ignorati(conteggio):
     atteso = carica(3) + ricerca(b"dog", None)
     for argomenti in (["--help"], ["-"], ["*", "casa", "parole.txt"]):
-        r = subprocess.run([programma] + argomenti, input=ESEMPIO, capture_output=True, timeout=30)
+        r = esegui(argomenti=argomenti)
         controlla("argomenti ignorati: %s" % " ".join(argomenti), r, 0, atteso, None, conteggio)
 
 
+def impedimento(prova):
+    """Why a case cannot run on this build, or None."""
+    if prova in (memoria_esaurita, uscita_lunga):
+        if os.environ.get("DIZIONARIO_SANITIZZATO"):
+            return "the sanitizers' shadow memory does not fit under a 64 MiB address-space limit"
+    return None
+
+
 def main():
-    programma = sys.argv[1]
+    opzioni()
     conteggio = Conteggio()
-    for prova in (uscita_piena, uscita_chiusa, ingresso_cartella, memoria_esaurita, argomenti_ignorati):
-        prova(programma, conteggio)
+    for prova in (uscita_piena, uscita_chiusa, ingresso_cartella, memoria_esaurita, uscita_lunga,
+                  argomenti_ignorati):
+        perche = impedimento(prova)
+        if perche:
+            print("SKIP: %s: %s" % (prova.__name__, perche))
+        else:
+            prova(conteggio)
     conteggio.chiudi()
 
 

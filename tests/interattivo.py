@@ -1,20 +1,21 @@
 """Interactive dialogues: each word is typed only once the output so far, up to
 the prompt that asks for it, has arrived.  A prompt the program has not
 delivered before it waits shows up as a timeout, so this never hangs.  Every
-dialogue runs over pipes and over a pseudo-terminal with echo off.
+dialogue runs over pipes and over a pseudo-terminal with echo off.  Then
+sessions that arrive a few bytes at a time, with pauses, over a pipe.
 
-usage: interattivo.py PROGRAM
+usage: interattivo.py [--windows] [--emulatore CMD]... PROGRAM
 """
 import os
-import pty
+import random
 import select
 import subprocess
-import sys
-import termios
 import time
 
+import comune
 from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA,
-                    TRADUZIONE, Conteggio, differenza, risposta)
+                    TRADUZIONE, Conteggio, differenza, opzioni, risposta, sul_terminale)
+from differenziale import modello
 
 ATTESA = 10.0  # seconds for one piece of output to arrive
 FINE = None    # end of input: Ctrl-D on a terminal, the pipe closed
@@ -62,8 +63,8 @@ class Fallito(Exception):
 class Pipe:
     nome = "pipe"
 
-    def __init__(self, programma):
-        self.p = subprocess.Popen([programma], stdin=subprocess.PIPE,
+    def __init__(self):
+        self.p = subprocess.Popen(comune.COMANDO, stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.uscita = self.p.stdout.fileno()
 
@@ -86,13 +87,15 @@ class Pipe:
 class Terminale:
     nome = "terminale"
 
-    def __init__(self, programma):
+    def __init__(self):
+        import pty
+        import termios
         self.uscita, slave = pty.openpty()
         modo = termios.tcgetattr(slave)
         modo[1] &= ~termios.ONLCR  # compare the program's own line breaks
         modo[3] &= ~termios.ECHO
         termios.tcsetattr(slave, termios.TCSANOW, modo)
-        self.p = subprocess.Popen([programma], stdin=slave, stdout=slave,
+        self.p = subprocess.Popen(comune.COMANDO, stdin=slave, stdout=slave,
                                   stderr=subprocess.PIPE, start_new_session=True)
         os.close(slave)
 
@@ -143,10 +146,10 @@ def dialoga(canale, passi, coda):
     atteso = b""
     ricevuto = bytearray()
     for uscita, ingresso in passi:
-        atteso += uscita
+        atteso += sul_terminale(uscita)
         ricevi(canale, ricevuto, atteso)
         canale.scrivi(ingresso)
-    atteso += coda
+    atteso += sul_terminale(coda)
     ricevi(canale, ricevuto, atteso)
     nientaltro(canale, ricevuto, atteso)
     try:
@@ -160,12 +163,63 @@ def dialoga(canale, passi, coda):
         raise Fallito("stderr: %r" % errori[:300])
 
 
+def a_pezzetti(sessione, rng):
+    """The session cut into pieces of one to three bytes."""
+    pezzi = []
+    while sessione:
+        n = rng.randint(1, 3)
+        pezzi.append(sessione[:n])
+        sessione = sessione[n:]
+    return pezzi
+
+
+# Pieces written one by one, each after a pause long enough for the program
+# to have taken what came before and to be waiting for more.
+PAUSA = 0.02
+A_PEZZI = [
+    ("un byte alla volta tra le attese", [b"", b"a", b" b\n*\n", b"a\n*\n"]),
+    ("fine dell'input dopo una riga vuota", [b"a b\n", b"\n"]),
+    ("esempio da uno a tre byte alla volta",
+     a_pezzetti(b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncane\ngatto\ncasa\n*\n", random.Random(1))),
+    ("parole lunghe da uno a tre byte alla volta",
+     a_pezzetti(b"abcdefghij klmnopqrst\tabcdefghi\r\n*\nabcdefghij abcdefghi\n*\n", random.Random(2))),
+]
+
+
+def pezzo_per_pezzo(pezzi):
+    """Problems with the session sent in those pieces, then the input closed."""
+    p = subprocess.Popen(comune.COMANDO, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    try:
+        for pezzo in pezzi:
+            time.sleep(PAUSA)
+            p.stdin.write(pezzo)
+            p.stdin.flush()
+        uscita, errori = p.communicate(timeout=ATTESA)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        return ["the program did not end"]
+    atteso = sul_terminale(modello(b"".join(pezzi)))
+    problemi = []
+    if p.returncode != 0 or errori:
+        problemi.append("exit status %d, stderr %r" % (p.returncode, errori[:300]))
+    if uscita != atteso:
+        problemi.append("stdout differs:\n" + differenza(atteso, uscita))
+    return problemi
+
+
 def main():
-    programma = sys.argv[1]
+    opzioni()
     conteggio = Conteggio()
-    for Canale in (Pipe, Terminale):
+    canali = [Pipe]
+    if comune.WINDOWS:
+        print("SKIP: terminale: the pseudo-terminal half needs a Unix build")
+    else:
+        canali.append(Terminale)
+    for Canale in canali:
         for nome, passi, coda in DIALOGHI:
-            canale = Canale(programma)
+            canale = Canale()
             problemi = []
             try:
                 dialoga(canale, passi, coda)
@@ -177,6 +231,8 @@ def main():
                 canale.p.wait()
                 canale.p.stderr.close()
             conteggio.esito("%s: %s" % (canale.nome, nome), problemi)
+    for nome, pezzi in A_PEZZI:
+        conteggio.esito("a pezzi: %s" % nome, pezzo_per_pezzo(pezzi))
     conteggio.chiudi()
 
 

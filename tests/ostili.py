@@ -1,11 +1,9 @@
 """Huge and hostile input: the program must answer right, without running out
 of its buffers or falling back to quadratic work.
 
-usage: ostili.py PROGRAM
+usage: ostili.py [--windows] [--emulatore CMD]... PROGRAM
 """
-import sys
-
-from comune import Conteggio, carica, confronta, ricerca
+from comune import Conteggio, carica, confronta, opzioni, ricerca
 
 ENORME = 64 << 20
 
@@ -49,11 +47,11 @@ CASI = [
 
 
 def main():
-    programma = sys.argv[1]
+    opzioni()
     conteggio = Conteggio()
     for nome, prepara in CASI:
         ingresso, atteso = prepara()
-        conteggio.esito(nome, confronta(programma, ingresso, atteso, attesa=600))
+        conteggio.esito(nome, confronta(ingresso, atteso, attesa=600))
     conteggio.chiudi()
 
 
