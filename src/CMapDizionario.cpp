@@ -96,7 +96,9 @@ bool Ricarica()
 	if (n == 0) {
 		Consegna();
 		if (std::cin.peek() == std::char_traits<char>::eof()) {
-			if (std::cin.bad())
+			// Some C++ libraries read through C's stdin and tell a failed
+			// read from the end of input only there.
+			if (std::cin.bad() || std::ferror(stdin))
 				Termina(ErroreLettura, errno);
 			esaurito = true;
 			return false;
