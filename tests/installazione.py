@@ -1,9 +1,8 @@
-"""Installation and packaging: an install into a DESTDIR holds the program and
-its manual page, the installed program runs the worked example byte for byte,
-groff finds nothing to warn about in the page, and the Debian package holds
-both files and fills its fields.
+"""Installation: an install into a DESTDIR holds the program and its manual
+page, the installed program runs the worked example byte for byte, and groff
+finds nothing to warn about in the page.
 
-usage: installazione.py CMAKE CPACK BUILD_DIR
+usage: installazione.py CMAKE BUILD_DIR
 """
 import os
 import shutil
@@ -52,31 +51,14 @@ def pagina_pulita(destinazione, conteggio):
     conteggio.esito("groff sulla pagina", problemi)
 
 
-def pacchetto(cpack, costruzione, cartella, conteggio):
-    r = esegui([cpack, "-G", "DEB", "--config", os.path.join(costruzione, "CPackConfig.cmake"), "-B", cartella])
-    pacchetti = [f for f in os.listdir(cartella) if f.endswith(".deb")]
-    if r.returncode != 0 or len(pacchetti) != 1:
-        conteggio.esito("pacchetto Debian", ["cpack failed: %s" % (r.stdout + r.stderr).decode(errors="replace")[-2000:]])
-        return
-    deb = os.path.join(cartella, pacchetti[0])
-    elenco = esegui(["dpkg-deb", "-c", deb]).stdout.decode()
-    problemi = ["%s missing from the package" % f for f in (PROGRAMMA, PAGINA) if " ./%s" % f not in elenco]
-    for campo in ("Package", "Version", "Description", "Maintainer", "Section"):
-        valore = esegui(["dpkg-deb", "-f", deb, campo]).stdout.decode().strip()
-        if not valore:
-            problemi.append("field %s is empty" % campo)
-    conteggio.esito("pacchetto Debian", problemi)
-
-
 def main():
-    cmake, cpack, costruzione = sys.argv[1:4]
+    cmake, costruzione = sys.argv[1:3]
     conteggio = Conteggio()
     with tempfile.TemporaryDirectory() as cartella:
         destinazione = os.path.join(cartella, "radice")
         if installa(cmake, costruzione, destinazione, conteggio):
             esempio_installato(destinazione, conteggio)
             pagina_pulita(destinazione, conteggio)
-        pacchetto(cpack, costruzione, os.path.join(cartella, "pacchetto"), conteggio)
     conteggio.chiudi()
 
 

@@ -1,0 +1,42 @@
+# Packages made by CPack from the install: a .deb and an .rpm.  Both hold the
+# manual page compressed; the .deb also holds Debian's copyright and
+# changelog files, made here from LICENSE and packaging/changelog.in.
+
+set(MANUTENTORE "dizionario developers <maintainers@dizionario.invalid>")
+
+# The license text as a copyright file wants it: from "Permission" on, each
+# line indented by one blank, an empty line written as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licenza)
+string(FIND "${licenza}" "Permission" inizio)
+string(SUBSTRING "${licenza}" ${inizio} -1 licenza)
+string(STRIP "${licenza}" licenza)
+string(REPLACE "\n\n" "\n.\n" licenza "${licenza}")
+string(REPLACE "\n" "\n " LICENZA " ${licenza}")
+set(CPACK_DIZIONARIO_DOCUMENTI ${PROJECT_BINARY_DIR}/pacchetto)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CPACK_DIZIONARIO_DOCUMENTI}/copyright @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CPACK_DIZIONARIO_DOCUMENTI}/changelog @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/prepara.cmake)
+
+set(CPACK_PACKAGE_NAME dizionario)
+set(CPACK_PACKAGE_VENDOR "the dizionario developers")
+set(CPACK_PACKAGE_CONTACT "${MANUTENTORE}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Italian word dictionary for the console")
+set(CPACK_PACKAGE_DESCRIPTION "Reads pairs of an Italian word and its translation, then answers\nthe words looked up with their translation. Texts are in Italian.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MANUTENTORE}")
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# The system owns these; the package only puts its page in them.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${MANUTENTORE}")
+
+include(CPack)
