@@ -128,6 +128,10 @@ def impedimento(prova):
     if prova in (memoria_esaurita, uscita_lunga):
         if os.environ.get("DIZIONARIO_SANITIZZATO"):
             return "the sanitizers' shadow memory does not fit under a 64 MiB address-space limit"
+        if comune.WINDOWS:
+            return "a Windows program cannot be given an address-space limit here (wine itself fails under one)"
+    if prova is ingresso_cartella and comune.WINDOWS:
+        return "Windows has no directory that can be opened as standard input"
     return None
 
 

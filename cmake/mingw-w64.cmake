@@ -1,0 +1,21 @@
+# Cross build for 64-bit Windows with mingw-w64, from Linux:
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# The C++ runtime is linked in, so dizionario.exe needs no DLL beside it.
+# Where wine is installed, the tests run the .exe through it.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(triplo x86_64-w64-mingw32)
+set(CMAKE_CXX_COMPILER ${triplo}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${triplo})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+find_program(DIZIONARIO_WINE NAMES wine wine64)
+if(DIZIONARIO_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DIZIONARIO_WINE})
+endif()
