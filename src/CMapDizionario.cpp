@@ -45,7 +45,6 @@ std::pmr::monotonic_buffer_resource nodi;
 char ingresso[Blocco];
 std::size_t letto = 0;      // ingresso[letto, pieno) is input not yet taken
 std::size_t pieno = 0;
-bool esaurito = false;      // once standard input has ended it stays ended
 std::string uscita;         // written but not yet handed to standard output
 
 [[noreturn]] void Termina(const char* cosa, int codice)
@@ -87,10 +86,10 @@ void ScriviIntestazione(std::string_view titolo)
 
 // Takes whatever standard input already holds without waiting; only when it
 // holds nothing is the output delivered and the program allowed to wait.
+// The stream's end-of-file state stays set, so once input has ended every
+// later call finds it ended without reading again.
 bool Ricarica()
 {
-	if (esaurito)
-		return false;
 	errno = 0;
 	std::streamsize n = std::cin.readsome(ingresso, Blocco);
 	if (n == 0) {
@@ -100,7 +99,6 @@ bool Ricarica()
 			// read from the end of input only there.
 			if (std::cin.bad() || std::ferror(stdin))
 				Termina(ErroreLettura, errno);
-			esaurito = true;
 			return false;
 		}
 		n = std::cin.readsome(ingresso, Blocco);
