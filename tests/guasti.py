@@ -83,6 +83,7 @@ def ingresso_cartella(conteggio):
             r = esegui(fd)
         finally:
             os.close(fd)
+    # What was written before the failed read has been delivered.
     controlla("standard input e' una cartella", r, 1, carica(0), os.strerror(errno.EISDIR), conteggio)
 
 
@@ -105,7 +106,7 @@ def uscita_lunga(conteggio):
             r = esegui(ingresso, limite=LIMITE, stdout=uscita)
             uscita.seek(0)
             scritto = uscita.read()
-    atteso = carica(1) + ricerca(*[b"b"] * ricerche)
+    atteso = sul_terminale(carica(1) + ricerca(*[b"b"] * ricerche))
     problemi = []
     if r.returncode != 0 or r.stderr:
         problemi.append("exit status %d, stderr %r" % (r.returncode, r.stderr[:300]))

@@ -7,9 +7,11 @@ sessions that arrive a few bytes at a time, with pauses, over a pipe.
 usage: interattivo.py [--windows] [--emulatore CMD]... PROGRAM
 """
 import os
+import pty
 import random
 import select
 import subprocess
+import termios
 import time
 
 import comune
@@ -88,8 +90,6 @@ class Terminale:
     nome = "terminale"
 
     def __init__(self):
-        import pty
-        import termios
         self.uscita, slave = pty.openpty()
         modo = termios.tcgetattr(slave)
         modo[1] &= ~termios.ONLCR  # compare the program's own line breaks
@@ -196,6 +196,10 @@ def pezzo_per_pezzo(pezzi):
             p.stdin.write(pezzo)
             p.stdin.flush()
         uscita, errori = p.communicate(timeout=ATTESA)
+    except BrokenPipeError:
+        p.kill()
+        p.communicate()
+        return ["the program stopped reading before the session's end"]
     except subprocess.TimeoutExpired:
         p.kill()
         p.communicate()
