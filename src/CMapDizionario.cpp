@@ -7,13 +7,69 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <memory_resource>
 #include <new>
 #include <string>
 #include <string_view>
 #include <utility>
+
+// The system's own calls on descriptors 0 and 1: a read returns what is
+// waiting and waits only when nothing is.  On Windows they are the C
+// runtime's text streams: CRLF reads as LF, a Ctrl-Z byte ends the input,
+// and LF is written as CRLF.
+#ifdef _WIN32
+#include <io.h>
+
+namespace {
+
+long LeggiSistema(char* dove, std::size_t quanti)
+{
+	return _read(0, dove, static_cast<unsigned>(quanti));
+}
+
+long ScriviSistema(const char* da, std::size_t quanti)
+{
+	return _write(1, da, static_cast<unsigned>(quanti));
+}
+
+bool Attendi(int)
+{
+	return false;
+}
+
+} // namespace
+#else
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+long LeggiSistema(char* dove, std::size_t quanti)
+{
+	return ::read(0, dove, quanti);
+}
+
+long ScriviSistema(const char* da, std::size_t quanti)
+{
+	return ::write(1, da, quanti);
+}
+
+// A non-blocking stream that is not ready (EAGAIN) is waited for; true once
+// it is.  Any other failure stays a failure.
+bool Attendi(int fd)
+{
+	if (errno != EAGAIN && errno != EWOULDBLOCK)
+		return false;
+	pollfd evento{fd, static_cast<short>(fd == 0 ? POLLIN : POLLOUT), 0};
+	while (poll(&evento, 1, -1) < 0)
+		if (errno != EINTR)
+			return false;
+	return true;
+}
+
+} // namespace
+#endif
 
 namespace {
 
@@ -45,6 +101,7 @@ std::pmr::monotonic_buffer_resource nodi;
 char ingresso[Blocco];
 std::size_t letto = 0;      // ingresso[letto, pieno) is input not yet taken
 std::size_t pieno = 0;
+bool finito = false;        // input has ended: a terminal would give more after Ctrl-D
 std::string uscita;         // written but not yet handed to standard output
 
 [[noreturn]] void Termina(const char* cosa, int codice)
@@ -55,13 +112,23 @@ std::string uscita;         // written but not yet handed to standard output
 	std::exit(1);
 }
 
+// A call that failed is tried again when a signal interrupted it or its
+// non-blocking stream has become ready.
+bool Riprova(int fd)
+{
+	return errno == EINTR || Attendi(fd);
+}
+
 void Consegna()
 {
-	errno = 0;
-	std::cout.write(uscita.data(), static_cast<std::streamsize>(uscita.size()));
-	std::cout.flush();
-	if (!std::cout)
-		Termina(ErroreScrittura, errno);
+	std::string_view resta = uscita;
+	while (!resta.empty()) {
+		long n = ScriviSistema(resta.data(), std::min(resta.size(), Blocco));
+		if (n > 0)
+			resta.remove_prefix(static_cast<std::size_t>(n));
+		else if (n == 0 || !Riprova(1))
+			Termina(ErroreScrittura, n == 0 ? EIO : errno);
+	}
 	uscita.clear();
 }
 
@@ -84,33 +151,22 @@ void ScriviIntestazione(std::string_view titolo)
 	ScriviRiga(titolo);
 }
 
-// Takes whatever standard input already holds without waiting; only when it
-// holds nothing is the output delivered and the program allowed to wait.
-// The stream's end-of-file state stays set, so once input has ended every
-// later call finds it ended without reading again.
+// Delivers the output, so that a prompt is visible before any wait, then
+// takes what standard input has.  False once input has ended; it is never
+// read again after that.
 bool Ricarica()
 {
-	errno = 0;
-	std::streamsize n = std::cin.readsome(ingresso, Blocco);
-	if (n == 0) {
-		Consegna();
-		if (std::cin.peek() == std::char_traits<char>::eof()) {
-			// Some C++ libraries read through C's stdin and tell a failed
-			// read from the end of input only there.
-			if (std::cin.bad() || std::ferror(stdin))
-				Termina(ErroreLettura, errno);
-			return false;
-		}
-		n = std::cin.readsome(ingresso, Blocco);
-		if (n == 0) {
-			// A stream that cannot tell what it holds gives one byte at a time.
-			ingresso[0] = static_cast<char>(std::cin.get());
-			n = 1;
-		}
-	}
+	if (finito)
+		return false;
+	Consegna();
+	long n;
+	while ((n = LeggiSistema(ingresso, Blocco)) < 0)
+		if (!Riprova(0))
+			Termina(ErroreLettura, errno);
 	letto = 0;
 	pieno = static_cast<std::size_t>(n);
-	return true;
+	finito = n == 0;
+	return !finito;
 }
 
 bool Spazio(char c)
@@ -273,8 +329,6 @@ void Trova()
 
 int main()
 {
-	std::ios::sync_with_stdio(false);
-	std::cin.tie(nullptr);
 	try {
 		CaricaDizionario();
 		Trova();

@@ -2,16 +2,21 @@
 the prompt that asks for it, has arrived.  A prompt the program has not
 delivered before it waits shows up as a timeout, so this never hangs.  Every
 dialogue runs over pipes and over a pseudo-terminal with echo off.  Then
-sessions that arrive a few bytes at a time, with pauses, over a pipe.
+sessions that arrive a few bytes at a time, with pauses, over a pipe, and
+pipes left non-blocking: an input fed a little at a time and an output read
+slowly.
 
 usage: interattivo.py [--windows] [--emulatore CMD]... PROGRAM
 """
+import itertools
 import os
 import pty
 import random
 import select
 import subprocess
+import tempfile
 import termios
+import threading
 import time
 
 import comune
@@ -204,10 +209,76 @@ def pezzo_per_pezzo(pezzi):
         p.kill()
         p.communicate()
         return ["the program did not end"]
-    atteso = sul_terminale(modello(b"".join(pezzi)))
+    return esito_contro_modello(b"".join(pezzi), p.returncode, uscita, errori)
+
+
+def non_bloccante_in_ingresso(pezzi):
+    """The session fed in those pieces through a pipe whose reading end, the
+    program's standard input, is non-blocking: it is often empty."""
+    lettura, scrittura = os.pipe()
+    os.set_blocking(lettura, False)
+    p = subprocess.Popen(comune.COMANDO, stdin=lettura, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(lettura)
+
+    def alimenta():
+        try:
+            for pezzo in pezzi:
+                time.sleep(PAUSA)
+                os.write(scrittura, pezzo)
+        except BrokenPipeError:
+            pass
+        finally:
+            os.close(scrittura)
+
+    alimentatore = threading.Thread(target=alimenta)
+    alimentatore.start()
+    try:
+        uscita, errori = p.communicate(timeout=ATTESA)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        uscita, errori = p.communicate()
+    alimentatore.join()
+    return esito_contro_modello(b"".join(pezzi), p.returncode, uscita, errori)
+
+
+def non_bloccante_in_uscita():
+    """A large answer written to a non-blocking pipe that is read slowly at
+    first, so that it is often full."""
+    ricerche = 100_000
+    sessione = b"a b * " + b"a " * ricerche + b"*"
+    with tempfile.TemporaryFile() as ingresso:
+        ingresso.write(sessione)
+        ingresso.seek(0)
+        lettura, scrittura = os.pipe()
+        os.set_blocking(scrittura, False)
+        p = subprocess.Popen(comune.COMANDO, stdin=ingresso, stdout=scrittura, stderr=subprocess.PIPE)
+        os.close(scrittura)
+        uscita = bytearray()
+        try:
+            for volta in itertools.count():
+                if volta < 40:
+                    time.sleep(PAUSA)
+                if not select.select([lettura], [], [], ATTESA)[0]:
+                    break
+                dati = os.read(lettura, 4096 if volta < 40 else 65536)
+                if not dati:
+                    break
+                uscita += dati
+        finally:
+            os.close(lettura)
+        try:
+            errori = p.communicate(timeout=ATTESA)[1]
+        except subprocess.TimeoutExpired:
+            p.kill()
+            errori = p.communicate()[1]
+    return esito_contro_modello(sessione, p.returncode, bytes(uscita), errori)
+
+
+def esito_contro_modello(sessione, stato, uscita, errori):
+    atteso = sul_terminale(modello(sessione))
     problemi = []
-    if p.returncode != 0 or errori:
-        problemi.append("exit status %d, stderr %r" % (p.returncode, errori[:300]))
+    if stato != 0 or errori:
+        problemi.append("exit status %d, stderr %r" % (stato, errori[:300]))
     if uscita != atteso:
         problemi.append("stdout differs:\n" + differenza(atteso, uscita))
     return problemi
@@ -237,6 +308,12 @@ def main():
             conteggio.esito("%s: %s" % (canale.nome, nome), problemi)
     for nome, pezzi in A_PEZZI:
         conteggio.esito("a pezzi: %s" % nome, pezzo_per_pezzo(pezzi))
+    if comune.WINDOWS:
+        print("SKIP: non bloccante: a Unix pipe's O_NONBLOCK has no meaning for a Windows program's descriptors")
+    else:
+        for nome, pezzi in A_PEZZI:
+            conteggio.esito("ingresso non bloccante: %s" % nome, non_bloccante_in_ingresso(pezzi))
+        conteggio.esito("uscita non bloccante letta piano", non_bloccante_in_uscita())
     conteggio.chiudi()
 
 
