@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Benchmark: builds the program and the textbook yardstick, makes deterministic
-word lists, runs both with stdin and stdout on files, runs interleaved, and
-prints medians: CPU and wall time, words per second, peak memory, bytes per
-entry, each also as a ratio to the yardstick; then a scale series of the
-program alone.  The two programs' outputs must be the same bytes.
+"""Benchmark: builds the program and the textbook yardstick with each C++
+library at hand (libstdc++ with the default compiler; libc++ with clang 16
+when it is installed), makes deterministic word lists, runs every program with
+stdin and stdout on files, interleaved, and prints medians: CPU and wall time,
+words per second, peak memory, bytes per entry, each also as a ratio to the
+yardstick built the same way; then a scale series of the program alone.  The
+outputs must be the same bytes.
 
-usage: python3 bench/banco.py [--fumo] [--ripetizioni N] [--senza-10m]
-  --fumo         tiny sizes, one run, no scale series: a quick check for CI
+usage: python3 bench/banco.py [--fumo] [--ripetizioni N] [--senza-10m] [--confronta PROGRAM]
+  --fumo                tiny sizes, one run, no scale series: a quick check for CI
+  --confronta PROGRAM   also measure PROGRAM (an older build, say) in the same
+                        interleaved runs, as the yardstick of the libstdc++ program
 """
 import argparse
 import filecmp
@@ -26,25 +30,52 @@ CONSONANTI = "bcdfglmnprstvz"
 VOCALI = "aeiou"
 ACCENTATE = "àèéìòù"
 
-# name, pairs, lookups; targets as ratios to the yardstick (CPU, peak memory)
-CARICHI = [
-    ("W1", 300_000, 300_000, 0.2, 0.8),
-    ("W2", 20_000, 1_000_000, 0.1, None),
-]
-CARICHI_FUMO = [("W1", 2_000, 2_000, None, None), ("W2", 200, 5_000, None, None)]
+# name, pairs, lookups
+CARICHI = [("W1", 300_000, 300_000), ("W2", 20_000, 1_000_000)]
+CARICHI_FUMO = [("W1", 2_000, 2_000), ("W2", 200, 5_000)]
 SCALA = [100_000, 1_000_000, 10_000_000]
 MASSIMO_BYTE_PER_VOCE = 90
 
+# name, compiler (None: the default), flags, targets as ratios to the
+# yardstick built the same way: CPU by workload, and W1's peak memory
+LIBRERIE = [
+    ("libstdc++", None, [], {"W1": 0.2, "W2": 0.1}, 0.8),
+    ("libc++", "clang++-16", ["-stdlib=libc++"], {"W1": 0.25, "W2": 0.1}, 0.8),
+]
 
-def costruisci():
-    subprocess.run(["cmake", "-S", str(RADICE), "-B", str(COSTRUZIONE), "-DCMAKE_BUILD_TYPE=Release",
-                    "-DBUILD_TESTING=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(COSTRUZIONE)], check=True, stdout=subprocess.DEVNULL)
+
+def disponibile(compilatore, opzioni):
+    """Whether that compiler builds a C++17 program with <memory_resource>."""
+    if compilatore is None:
+        return True
+    if not shutil.which(compilatore):
+        return False
+    prova = subprocess.run([compilatore, "-std=c++17", *opzioni, "-x", "c++", "-", "-o", os.devnull],
+                           input="#include <memory_resource>\nint main() {}\n", text=True,
+                           capture_output=True)
+    return prova.returncode == 0
+
+
+def costruisci(nome, compilatore, opzioni):
+    """The program and the yardstick built with that compiler and flags."""
+    compilatore = compilatore or os.environ.get("CXX") or shutil.which("c++") or "g++"
+    cartella = COSTRUZIONE / nome
+    ambiente = dict(os.environ)
+    for variabile in ("CXXFLAGS", "LDFLAGS"):
+        ambiente[variabile] = " ".join([ambiente.get(variabile, ""), *opzioni]).strip()
+    subprocess.run(["cmake", "-S", str(RADICE), "-B", str(cartella), "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBUILD_TESTING=OFF", "-DCMAKE_CXX_COMPILER=" + compilatore],
+                   check=True, stdout=subprocess.DEVNULL, env=ambiente)
+    subprocess.run(["cmake", "--build", str(cartella)], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([compilatore, "-std=c++17", "-O3", *opzioni, "-o", str(cartella / "riferimento"),
+                    str(RADICE / "bench" / "riferimento.cpp")], check=True)
+    return cartella / "dizionario", cartella / "riferimento"
+
+
+def costruisci_misura():
     compilatore = os.environ.get("CXX") or shutil.which("c++") or "g++"
-    for nome in ("riferimento", "misura"):
-        subprocess.run([compilatore, "-std=c++17", "-O3", "-o", str(COSTRUZIONE / nome),
-                        str(RADICE / "bench" / (nome + ".cpp"))], check=True)
-    return COSTRUZIONE / "dizionario", COSTRUZIONE / "riferimento"
+    subprocess.run([compilatore, "-std=c++17", "-O2", "-o", str(COSTRUZIONE / "misura"),
+                    str(RADICE / "bench" / "misura.cpp")], check=True)
 
 
 def parola(rng):
@@ -118,31 +149,38 @@ def riga(nome, a, b, formato):
     print("  %-14s %14s %14s %8s" % (nome, formato % a, formato % b, rapporto))
 
 
-def carichi(dizionario, riferimento, elenco, ripetizioni, memoria=True):
-    risultati = {}
-    file = {nome: genera(c, r) for nome, c, r, _, _ in elenco}
-    base = (vuoto(dizionario, ripetizioni), vuoto(riferimento, ripetizioni))
-    misure = {nome: ([], []) for nome, *_ in elenco}
-    for giro in range(ripetizioni):  # interleaved, so both see the same machine
+def carichi(gruppi, elenco, ripetizioni, memoria=True):
+    """Measures each group's program and yardstick, (name, program, yardstick,
+    yardstick's name), on every workload, all interleaved so that they see the
+    same machine.  Returns {(group, workload): (CPU ratio, memory ratio,
+    bytes per entry)}."""
+    file = {nome: genera(c, r) for nome, c, r in elenco}
+    base = {p: vuoto(p, ripetizioni) for _, *programmi, _ in gruppi for p in programmi}
+    misure = {(g[0], nome): ([], []) for g in gruppi for nome, *_ in elenco}
+    for giro in range(ripetizioni):
         for nome, *_ in elenco:
-            uscite = (DATI / (nome + ".dizionario.out"), DATI / (nome + ".riferimento.out"))
-            misure[nome][0].append(misura(dizionario, file[nome], uscite[0]))
-            misure[nome][1].append(misura(riferimento, file[nome], uscite[1]))
-            if giro == 0 and not filecmp.cmp(uscite[0], uscite[1], shallow=False):
-                sys.exit("%s: the outputs of dizionario and riferimento differ" % nome)
-    for nome, coppie, ricerche, obiettivo_cpu, obiettivo_mem in elenco:
-        parole = 2 * coppie + ricerche + 2
-        d, r = mediane(misure[nome][0]), mediane(misure[nome][1])
-        per_voce = [(x[2] - b) / coppie for x, b in zip((d, r), base)]
-        print("%s: %d pairs + %d lookups, medians of %d (outputs identical)" % (nome, coppie, ricerche, ripetizioni))
-        print("  %-14s %14s %14s %8s" % ("", "dizionario", "riferimento", "ratio"))
-        riga("CPU s", d[0], r[0], "%.3f")
-        riga("wall s", d[1], r[1], "%.3f")
-        riga("words/s", parole / d[1], parole / r[1], "%.0f")
-        if memoria:  # at smoke size the figures are all baseline
-            riga("peak MiB", d[2] / 2**20, r[2] / 2**20, "%.1f")
-            riga("bytes/entry", per_voce[0], per_voce[1], "%.1f")
-        risultati[nome] = (d[0] / r[0], d[2] / r[2], per_voce[0], obiettivo_cpu, obiettivo_mem)
+            for numero, (gruppo, dizionario, riferimento, _) in enumerate(gruppi):
+                uscite = [DATI / ("%s.%d.%d.out" % (nome, numero, i)) for i in (0, 1)]
+                for programma, uscita, dove in zip((dizionario, riferimento), uscite, misure[gruppo, nome]):
+                    dove.append(misura(programma, file[nome], uscita))
+                if giro == 0 and not filecmp.cmp(uscite[0], uscite[1], shallow=False):
+                    sys.exit("%s, %s: the outputs of %s and %s differ" % (nome, gruppo, dizionario, riferimento))
+    risultati = {}
+    for gruppo, dizionario, riferimento, nome_riferimento in gruppi:
+        for nome, coppie, ricerche in elenco:
+            parole = 2 * coppie + ricerche + 2
+            d, r = (mediane(m) for m in misure[gruppo, nome])
+            per_voce = [(x[2] - base[p]) / coppie for x, p in zip((d, r), (dizionario, riferimento))]
+            print("%s, %s: %d pairs + %d lookups, medians of %d (outputs identical)"
+                  % (nome, gruppo, coppie, ricerche, ripetizioni))
+            print("  %-14s %14s %14s %8s" % ("", "dizionario", nome_riferimento, "ratio"))
+            riga("CPU s", d[0], r[0], "%.3f")
+            riga("wall s", d[1], r[1], "%.3f")
+            riga("words/s", parole / d[1], parole / r[1], "%.0f")
+            if memoria:  # at smoke size the figures are all baseline
+                riga("peak MiB", d[2] / 2**20, r[2] / 2**20, "%.1f")
+                riga("bytes/entry", per_voce[0], per_voce[1], "%.1f")
+            risultati[gruppo, nome] = (d[0] / r[0], d[2] / r[2], per_voce[0])
     return risultati
 
 
@@ -166,21 +204,37 @@ def main():
     argomenti.add_argument("--fumo", action="store_true")
     argomenti.add_argument("--ripetizioni", type=int, default=3)
     argomenti.add_argument("--senza-10m", action="store_true")
+    argomenti.add_argument("--confronta", metavar="PROGRAM", type=Path)
     a = argomenti.parse_args()
-    dizionario, riferimento = costruisci()
+    COSTRUZIONE.mkdir(exist_ok=True)
+    costruisci_misura()
+    gruppi, obiettivi = [], {}
+    for nome, compilatore, opzioni, cpu, memoria in LIBRERIE:
+        if not disponibile(compilatore, opzioni):
+            print("%s: not measured, %s with %s is not installed" % (nome, compilatore, " ".join(opzioni)))
+            continue
+        gruppi.append((nome, *costruisci(nome, compilatore, opzioni), "riferimento"))
+        obiettivi[nome] = (cpu, memoria)
+    if a.confronta:
+        gruppi.append(("libstdc++ against " + str(a.confronta), gruppi[0][1], a.confronta.resolve(), "confronto"))
     if a.fumo:
-        carichi(dizionario, riferimento, CARICHI_FUMO, 1, memoria=False)
+        carichi(gruppi, CARICHI_FUMO, 1, memoria=False)
         return
-    risultati = carichi(dizionario, riferimento, CARICHI, a.ripetizioni)
-    scala(dizionario, a.ripetizioni, SCALA[:-1] if a.senza_10m else SCALA)
+    risultati = carichi(gruppi, CARICHI, a.ripetizioni)
+    scala(gruppi[0][1], a.ripetizioni, SCALA[:-1] if a.senza_10m else SCALA)
     print("Targets:")
-    for nome, (cpu, mem, per_voce, obiettivo_cpu, obiettivo_mem) in risultati.items():
-        print("  %s CPU ratio %.3f (at most %.1f): %s" % (nome, cpu, obiettivo_cpu, "ok" if cpu <= obiettivo_cpu else "MISSED"))
-        if obiettivo_mem:
-            print("  %s peak memory ratio %.3f (at most %.1f): %s" % (
-                nome, mem, obiettivo_mem, "ok" if mem <= obiettivo_mem else "MISSED"))
-            print("  %s bytes per entry %.1f (at most %d): %s" % (
-                nome, per_voce, MASSIMO_BYTE_PER_VOCE, "ok" if per_voce <= MASSIMO_BYTE_PER_VOCE else "MISSED"))
+    for (gruppo, nome), (cpu, memoria, per_voce) in risultati.items():
+        if gruppo not in obiettivi:
+            continue
+        obiettivo_cpu, obiettivo_memoria = obiettivi[gruppo]
+        esito = lambda valore, limite: "ok" if valore <= limite else "MISSED"
+        print("  %s, %s: CPU ratio %.3f (at most %.2f): %s" % (
+            nome, gruppo, cpu, obiettivo_cpu[nome], esito(cpu, obiettivo_cpu[nome])))
+        if nome == "W1":
+            print("  %s, %s: peak memory ratio %.3f (at most %.1f): %s" % (
+                nome, gruppo, memoria, obiettivo_memoria, esito(memoria, obiettivo_memoria)))
+            print("  %s, %s: bytes per entry %.1f (at most %d): %s" % (
+                nome, gruppo, per_voce, MASSIMO_BYTE_PER_VOCE, esito(per_voce, MASSIMO_BYTE_PER_VOCE)))
 
 
 if __name__ == "__main__":
