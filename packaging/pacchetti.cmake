@@ -1,6 +1,7 @@
-# Packages made by CPack from the install: a .deb and an .rpm.  Both hold the
-# manual page compressed; the .deb also holds Debian's copyright and
-# changelog files, made here from LICENSE and packaging/changelog.in.
+# Packages made by CPack from the install: a .deb and an .rpm, which both
+# hold the manual page compressed, the .deb also Debian's copyright and
+# changelog files, made here from LICENSE and packaging/changelog.in; and for
+# Windows, a ZIP.
 
 set(MANUTENTORE "dizionario developers <maintainers@dizionario.invalid>")
 
@@ -15,7 +16,25 @@ string(REPLACE "\n" "\n " LICENZA " ${licenza}")
 set(CPACK_DIZIONARIO_DOCUMENTI ${PROJECT_BINARY_DIR}/pacchetto)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CPACK_DIZIONARIO_DOCUMENTI}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CPACK_DIZIONARIO_DOCUMENTI}/changelog @ONLY)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/prepara.cmake)
+
+# The source tarball of the last commit, from the tracked files alone:
+#   cmake --build build --target sorgenti   # build/dizionario-<version>.tar.gz
+# git archive stamps every file with the commit's time and leaves the gzip
+# header without one, so the bytes depend on the commit only.
+find_package(Git QUIET)
+set(TARBALL ${PROJECT_BINARY_DIR}/dizionario-${PROJECT_VERSION}.tar.gz)
+if(GIT_FOUND)
+  add_custom_target(sorgenti
+    COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} archive --format=tar.gz
+            --prefix=dizionario-${PROJECT_VERSION}/ -o ${TARBALL} HEAD
+    COMMENT "Making ${TARBALL} from the last commit"
+    VERBATIM)
+else()
+  add_custom_target(sorgenti
+    COMMAND ${CMAKE_COMMAND} -E echo "the source tarball is made by git, which is missing"
+    COMMAND ${CMAKE_COMMAND} -E false
+    VERBATIM)
+endif()
 
 set(CPACK_PACKAGE_NAME dizionario)
 set(CPACK_PACKAGE_VENDOR "the dizionario developers")
@@ -23,8 +42,21 @@ set(CPACK_PACKAGE_CONTACT "${MANUTENTORE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Italian word dictionary for the console")
 set(CPACK_PACKAGE_DESCRIPTION "Reads pairs of an Italian word and its translation, then answers\nthe words looked up with their translation. Texts are in Italian.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME dizionario-${PROJECT_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME dizionario-${PROJECT_VERSION}-win32)
+  endif()
+  include(CPack)
+  return()
+endif()
+
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/prepara.cmake)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MANUTENTORE}")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)

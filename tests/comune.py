@@ -92,6 +92,15 @@ def confronta(ingresso, atteso, stato=0, attesa=60):
     return problemi
 
 
+SALTATA = 77  # CTest's SKIP_RETURN_CODE: the check did not run here
+
+
+def salta(perche):
+    """Ends a check that cannot run here, saying why."""
+    print("SKIP: %s" % perche)
+    sys.exit(SALTATA)
+
+
 class Conteggio:
     """Counts cases and prints the closing line CTest's log shows."""
 

@@ -1,11 +1,11 @@
 """Installation: an install into a DESTDIR holds the program and its manual
-page, the installed program runs the worked example byte for byte, and groff
-finds nothing to warn about in the page.
+page, and the installed program runs the worked example byte for byte; or,
+given a page, groff finds nothing to warn about in it.
 
 usage: installazione.py CMAKE BUILD_DIR
+       installazione.py --pagina PAGE
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -41,24 +41,23 @@ def esempio_installato(destinazione, conteggio):
     conteggio.esito("il programma installato e l'esempio", problemi)
 
 
-def pagina_pulita(destinazione, conteggio):
-    if not shutil.which("groff"):
-        conteggio.esito("groff sulla pagina", ["groff is missing: apt-get install groff-base"])
-        return
-    r = esegui(["groff", "-man", "-ww", "-z", os.path.join(destinazione, PAGINA)])
+def pagina_pulita(pagina, conteggio):
+    r = esegui(["groff", "-man", "-ww", "-z", pagina])
     problemi = [] if r.returncode == 0 and not r.stderr else [
         "groff: status %d: %s" % (r.returncode, r.stderr.decode(errors="replace"))]
     conteggio.esito("groff sulla pagina", problemi)
 
 
 def main():
-    cmake, costruzione = sys.argv[1:3]
     conteggio = Conteggio()
-    with tempfile.TemporaryDirectory() as cartella:
-        destinazione = os.path.join(cartella, "radice")
-        if installa(cmake, costruzione, destinazione, conteggio):
-            esempio_installato(destinazione, conteggio)
-            pagina_pulita(destinazione, conteggio)
+    if sys.argv[1] == "--pagina":
+        pagina_pulita(sys.argv[2], conteggio)
+    else:
+        cmake, costruzione = sys.argv[1:3]
+        with tempfile.TemporaryDirectory() as cartella:
+            destinazione = os.path.join(cartella, "radice")
+            if installa(cmake, costruzione, destinazione, conteggio):
+                esempio_installato(destinazione, conteggio)
     conteggio.chiudi()
 
 

@@ -1,19 +1,23 @@
-"""Packages: the .deb passes lintian and holds what Debian asks for, the .rpm
-passes rpmlint and holds the program and its page, and the .deb built twice,
-in two build directories, comes out the same bytes.
+"""Packages, one check a run: the .deb holds what Debian asks for (deb) and
+passes lintian (lintian); the .rpm holds the program and its page (rpm) and
+passes rpmlint (rpmlint); the .deb built twice, in two build directories,
+comes out the same bytes (riproducibile); the Windows ZIP holds the program,
+the license and the README in one folder, and the program in it runs (zip).
 
-usage: pacchetti.py CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION CXX_COMPILER
+usage: pacchetti.py CHECK [--emulatore CMD]... CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION CXX_COMPILER
 """
+import argparse
 import glob
 import gzip
 import os
 import re
-import shutil
 import subprocess
-import sys
 import tempfile
+import zipfile
 
-from comune import Conteggio
+from comune import Conteggio, differenza, salta
+from installazione import INGRESSO
+from dialoghi import ESEMPIO
 
 PROGRAMMA = "/usr/bin/dizionario"
 PAGINA = "/usr/share/man/man1/dizionario.1.gz"
@@ -42,17 +46,12 @@ def impacchetta(cpack, costruzione, generatore, cartella, **altro):
     return fatti[0], None
 
 
-def mancano(*comandi):
-    pacchetto = {"rpmbuild": "rpm"}
-    return ["%s is missing (apt-get install %s)" % (c, pacchetto.get(c, c)) for c in comandi if not shutil.which(c)]
-
-
-def deb(cpack, costruzione, cartella, versione, conteggio):
-    pacchetto, errore = impacchetta(cpack, costruzione, "DEB", cartella)
-    problemi = mancano("lintian") + ([errore] if errore else [])
-    if problemi:
-        conteggio.esito("pacchetto Debian", problemi)
+def deb(a, cartella, conteggio):
+    pacchetto, errore = impacchetta(a.cpack, a.costruzione, "DEB", cartella)
+    if errore:
+        conteggio.esito("pacchetto Debian", [errore])
         return
+    problemi = []
     elenco = esegui(["dpkg-deb", "-c", pacchetto]).stdout
     for f in (PROGRAMMA, PAGINA, DOCUMENTI + "copyright", DOCUMENTI + "changelog.gz"):
         if " ." + f + "\n" not in elenco:
@@ -61,13 +60,20 @@ def deb(cpack, costruzione, cartella, versione, conteggio):
         if not esegui(["dpkg-deb", "-f", pacchetto, campo]).stdout.strip():
             problemi.append("field %s is empty" % campo)
     if not problemi:
-        problemi += contenuti_deb(pacchetto, versione)
+        problemi += contenuti_deb(pacchetto, a.versione)
+    conteggio.esito("pacchetto Debian", problemi)
+
+
+def lintian(a, cartella, conteggio):
+    pacchetto, errore = impacchetta(a.cpack, a.costruzione, "DEB", cartella)
+    if errore:
+        conteggio.esito("lintian", [errore])
+        return
     # Informational tags may stay; any warning or error fails.
     r = esegui(["lintian", "--fail-on", "error,warning", "--display-info", pacchetto])
     print(r.stdout, end="")
-    if r.returncode != 0:
-        problemi.append("lintian: status %d: %s" % (r.returncode, testo(r)))
-    conteggio.esito("pacchetto Debian e lintian", problemi)
+    problemi = [] if r.returncode == 0 else ["lintian: status %d: %s" % (r.returncode, testo(r))]
+    conteggio.esito("lintian", problemi)
 
 
 def contenuti_deb(pacchetto, versione):
@@ -89,48 +95,50 @@ def contenuti_deb(pacchetto, versione):
     return problemi
 
 
-def rpm(cpack, costruzione, cartella, conteggio):
-    problemi = mancano("rpmbuild", "rpmlint")
-    if problemi:
-        conteggio.esito("pacchetto RPM", problemi)
-        return
-    pacchetto, errore = impacchetta(cpack, costruzione, "RPM", cartella)
+def rpm(a, cartella, conteggio):
+    pacchetto, errore = impacchetta(a.cpack, a.costruzione, "RPM", cartella)
     if errore:
         conteggio.esito("pacchetto RPM", [errore])
         return
     elenco = esegui(["rpm", "-qlp", pacchetto]).stdout.split()
-    problemi += ["%s missing from the package" % f for f in (PROGRAMMA, PAGINA) if f not in elenco]
+    problemi = ["%s missing from the package" % f for f in (PROGRAMMA, PAGINA) if f not in elenco]
     campi = esegui(["rpm", "-qp", "--qf", "%{LICENSE}\n%{SUMMARY}\n%{PACKAGER}\n", pacchetto]).stdout.split("\n")
     if campi[0] != "MIT" or not campi[1] or not campi[2] or "(none)" in campi[:3]:
         problemi.append("License, Summary or Packager wrong: %r" % campi[:3])
+    conteggio.esito("pacchetto RPM", problemi)
+
+
+def rpmlint(a, cartella, conteggio):
+    pacchetto, errore = impacchetta(a.cpack, a.costruzione, "RPM", cartella)
+    if errore:
+        conteggio.esito("rpmlint", [errore])
+        return
     r = esegui(["rpmlint", "-c", RPMLINT, pacchetto])
     print(r.stdout, end="")
     errori = set(re.findall(r"^\S+: E: (\S+)", r.stdout, re.M))
-    if errori - ERRORI_ATTESI or "packages" not in r.stdout:
-        problemi.append("rpmlint: %s" % testo(r))
-    conteggio.esito("pacchetto RPM e rpmlint", problemi)
+    problemi = [] if not errori - ERRORI_ATTESI and "packages" in r.stdout else ["rpmlint: %s" % testo(r)]
+    conteggio.esito("rpmlint", problemi)
 
 
-def riproducibile(cmake, cpack, sorgente, compilatore, cartella, conteggio):
+def riproducibile(a, cartella, conteggio):
     """Two builds from scratch, in directories of different names, with the
     time of the last commit as SOURCE_DATE_EPOCH, give the same .deb."""
-    r = esegui(["git", "-C", sorgente, "log", "-1", "--format=%ct"])
+    r = esegui(["git", "-C", a.sorgente, "log", "-1", "--format=%ct"])
     if r.returncode != 0 or not r.stdout.strip():
-        conteggio.esito("pacchetto Debian riproducibile", ["no git history to take SOURCE_DATE_EPOCH from"])
-        return
+        salta("%s is not a git checkout: SOURCE_DATE_EPOCH is taken from its last commit" % a.sorgente)
     ambiente = dict(os.environ, SOURCE_DATE_EPOCH=r.stdout.strip())
     pacchetti = []
     for nome in ("prima", "seconda-costruzione"):
         costruzione = os.path.join(cartella, nome)
-        passi = [[cmake, "-S", sorgente, "-B", costruzione, "-DBUILD_TESTING=OFF",
-                  "-DCMAKE_CXX_COMPILER=" + compilatore],
-                 [cmake, "--build", costruzione]]
+        passi = [[a.cmake, "-S", a.sorgente, "-B", costruzione, "-DBUILD_TESTING=OFF",
+                  "-DCMAKE_CXX_COMPILER=" + a.compilatore],
+                 [a.cmake, "--build", costruzione]]
         for passo in passi:
             r = esegui(passo, env=ambiente)
             if r.returncode != 0:
                 conteggio.esito("pacchetto Debian riproducibile", ["%s failed: %s" % (passo[1], testo(r))])
                 return
-        pacchetto, errore = impacchetta(cpack, costruzione, "DEB", os.path.join(costruzione, "pacchetto"), env=ambiente)
+        pacchetto, errore = impacchetta(a.cpack, costruzione, "DEB", os.path.join(costruzione, "pacchetto"), env=ambiente)
         if errore:
             conteggio.esito("pacchetto Debian riproducibile", [errore])
             return
@@ -140,13 +148,55 @@ def riproducibile(cmake, cpack, sorgente, compilatore, cartella, conteggio):
     conteggio.esito("pacchetto Debian riproducibile", problemi)
 
 
+def zip(a, cartella, conteggio):
+    """One folder named like the ZIP, holding the program, the license and
+    the README as Windows text files; the program in it runs the example."""
+    pacchetto, errore = impacchetta(a.cpack, a.costruzione, "ZIP", cartella)
+    if errore:
+        conteggio.esito("ZIP per Windows", [errore])
+        return
+    cima = "dizionario-%s-win64" % a.versione
+    problemi = []
+    if os.path.basename(pacchetto) != cima + ".zip":
+        problemi.append("the ZIP is named %s, not %s.zip" % (os.path.basename(pacchetto), cima))
+    with zipfile.ZipFile(pacchetto) as archivio:
+        nomi = sorted(n for n in archivio.namelist() if not n.endswith("/"))
+        attesi = sorted(cima + "/" + f for f in ("dizionario.exe", "LICENSE.txt", "README.txt"))
+        if nomi != attesi:
+            problemi.append("the ZIP holds %r, not %r" % (nomi, attesi))
+        archivio.extractall(cartella)
+    conteggio.esito("ZIP per Windows: contenuto", problemi)
+    if problemi:
+        return
+    problemi = []
+    for nome, origine in (("LICENSE.txt", "LICENSE"), ("README.txt", "README.md")):
+        atteso = open(os.path.join(a.sorgente, origine), "rb").read().replace(b"\n", b"\r\n")
+        if open(os.path.join(cartella, cima, nome), "rb").read() != atteso:
+            problemi.append("%s is not %s with CRLF line breaks" % (nome, origine))
+    conteggio.esito("ZIP per Windows: licenza e README", problemi)
+    r = subprocess.run(a.emulatore + [os.path.join(cartella, cima, "dizionario.exe")], input=INGRESSO,
+                       capture_output=True, timeout=120)
+    atteso = ESEMPIO.replace(b"\n", b"\r\n")
+    problemi = [] if r.returncode == 0 and not r.stderr else [
+        "status %d, stderr %r" % (r.returncode, r.stderr[:300])]
+    if r.stdout != atteso:
+        problemi.append("stdout differs:\n" + differenza(atteso, r.stdout))
+    conteggio.esito("ZIP per Windows: il programma e l'esempio", problemi)
+
+
+CONTROLLI = {f.__name__: f for f in (deb, lintian, rpm, rpmlint, riproducibile, zip)}
+
+
 def main():
-    cmake, cpack, sorgente, costruzione, versione, compilatore = sys.argv[1:7]
+    p = argparse.ArgumentParser()
+    p.add_argument("controllo", choices=sorted(CONTROLLI))
+    p.add_argument("--emulatore", action="append", default=[], metavar="CMD")
+    for nome in ("cmake", "cpack", "sorgente", "costruzione", "versione", "compilatore"):
+        p.add_argument(nome)
+    a = p.parse_args()
     conteggio = Conteggio()
     with tempfile.TemporaryDirectory() as cartella:
-        deb(cpack, costruzione, os.path.join(cartella, "deb"), versione, conteggio)
-        rpm(cpack, costruzione, os.path.join(cartella, "rpm"), conteggio)
-        riproducibile(cmake, cpack, sorgente, compilatore, cartella, conteggio)
+        CONTROLLI[a.controllo](a, cartella, conteggio)
     conteggio.chiudi()
 
 
