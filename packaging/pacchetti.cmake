@@ -20,12 +20,13 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CPACK_DIZIONARIO_DOCUMEN
 # The source tarball of the last commit, from the tracked files alone:
 #   cmake --build build --target sorgenti   # build/dizionario-<version>.tar.gz
 # git archive stamps every file with the commit's time and leaves the gzip
-# header without one, so the bytes depend on the commit only.
+# header without one; with the modes fixed too, whatever the local git
+# configuration, the bytes depend on the commit only.
 find_package(Git QUIET)
 set(TARBALL ${PROJECT_BINARY_DIR}/dizionario-${PROJECT_VERSION}.tar.gz)
 if(GIT_FOUND)
   add_custom_target(sorgenti
-    COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} archive --format=tar.gz
+    COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} -c tar.umask=0022 archive --format=tar.gz
             --prefix=dizionario-${PROJECT_VERSION}/ -o ${TARBALL} HEAD
     COMMENT "Making ${TARBALL} from the last commit"
     VERBATIM)

@@ -23,6 +23,8 @@ endforeach()
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(documenti ${radice}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${CPACK_PACKAGE_NAME})
   file(MAKE_DIRECTORY ${documenti})
-  file(COPY ${CPACK_DIZIONARIO_DOCUMENTI}/copyright DESTINATION ${documenti})
+  # Not the mode of the source file, which a tarball may give as 0664.
+  file(COPY ${CPACK_DIZIONARIO_DOCUMENTI}/copyright DESTINATION ${documenti}
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   comprimi(${CPACK_DIZIONARIO_DOCUMENTI}/changelog ${documenti}/changelog.gz)
 endif()
