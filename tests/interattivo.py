@@ -1,10 +1,13 @@
 """Interactive dialogues: each word is typed only once the output so far, up to
 the prompt that asks for it, has arrived.  A prompt the program has not
 delivered before it waits shows up as a timeout, so this never hangs.  Every
-dialogue runs over pipes and over a pseudo-terminal with echo off.  Then
-sessions that arrive a few bytes at a time, with pauses, over a pipe, and
-pipes left non-blocking: an input fed a little at a time and an output read
-slowly.
+dialogue runs over pipes and over a pseudo-terminal with echo off, each also
+left non-blocking, as a program may inherit them.  Then sessions that arrive
+a few bytes at a time, with pauses, over a pipe and over a non-blocking one;
+a large answer written to a non-blocking pipe that is read slowly; and a wait
+on an empty non-blocking input, which must not spin.  Where the build makes
+tests/interrompi.cpp (DIZIONARIO_INTERROMPI names it), all of that runs
+again with the program's calls on its standard input and output interrupted.
 
 usage: interattivo.py [--windows] [--emulatore CMD]... PROGRAM
 """
@@ -12,6 +15,7 @@ import itertools
 import os
 import pty
 import random
+import resource
 import select
 import subprocess
 import tempfile
@@ -67,40 +71,61 @@ class Fallito(Exception):
     pass
 
 
-class Pipe:
-    nome = "pipe"
+# The program's environment; with the interrupting library preloaded, its
+# calls on standard input and output are interrupted every other time.
+AMBIENTE = None
 
-    def __init__(self):
-        self.p = subprocess.Popen(comune.COMANDO, stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.uscita = self.p.stdout.fileno()
+
+def avvia(**altro):
+    return subprocess.Popen(comune.COMANDO, env=AMBIENTE, **altro)
+
+
+class Pipe:
+    """Standard input and output on pipes, left non-blocking if asked, as a
+    program may inherit them."""
+
+    def __init__(self, non_bloccante):
+        self.nome = "pipe non bloccante" if non_bloccante else "pipe"
+        lettura, self.ingresso = os.pipe()
+        self.uscita, scrittura = os.pipe()
+        for fd in (lettura, scrittura):
+            os.set_blocking(fd, not non_bloccante)
+        self.p = avvia(stdin=lettura, stdout=scrittura, stderr=subprocess.PIPE)
+        os.close(lettura)
+        os.close(scrittura)
 
     def scrivi(self, dati):
         if dati is FINE:
-            self.p.stdin.close()
+            os.close(self.ingresso)
+            self.ingresso = None
         else:
-            self.p.stdin.write(dati)
-            self.p.stdin.flush()
+            try:
+                os.write(self.ingresso, dati)
+            except BrokenPipeError:
+                raise Fallito("the program stopped reading")
 
     def leggi(self):
         return os.read(self.uscita, 65536)
 
     def chiudi(self):
-        for f in (self.p.stdin, self.p.stdout):
-            if not f.closed:
-                f.close()
+        for fd in (self.ingresso, self.uscita):
+            if fd is not None:
+                os.close(fd)
 
 
 class Terminale:
-    nome = "terminale"
+    """A pseudo-terminal, left non-blocking if asked: then standard input and
+    output, one open terminal, are both non-blocking."""
 
-    def __init__(self):
+    def __init__(self, non_bloccante):
+        self.nome = "terminale non bloccante" if non_bloccante else "terminale"
         self.uscita, slave = pty.openpty()
         modo = termios.tcgetattr(slave)
         modo[1] &= ~termios.ONLCR  # compare the program's own line breaks
         modo[3] &= ~termios.ECHO
         termios.tcsetattr(slave, termios.TCSANOW, modo)
-        self.p = subprocess.Popen(comune.COMANDO, stdin=slave, stdout=slave,
+        os.set_blocking(slave, not non_bloccante)
+        self.p = avvia(stdin=slave, stdout=slave,
                                   stderr=subprocess.PIPE, start_new_session=True)
         os.close(slave)
 
@@ -193,7 +218,7 @@ A_PEZZI = [
 
 def pezzo_per_pezzo(pezzi):
     """Problems with the session sent in those pieces, then the input closed."""
-    p = subprocess.Popen(comune.COMANDO, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    p = avvia(stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     try:
         for pezzo in pezzi:
@@ -212,18 +237,18 @@ def pezzo_per_pezzo(pezzi):
     return esito_contro_modello(b"".join(pezzi), p.returncode, uscita, errori)
 
 
-def non_bloccante_in_ingresso(pezzi):
+def non_bloccante_in_ingresso(pezzi, pausa=PAUSA):
     """The session fed in those pieces through a pipe whose reading end, the
     program's standard input, is non-blocking: it is often empty."""
     lettura, scrittura = os.pipe()
     os.set_blocking(lettura, False)
-    p = subprocess.Popen(comune.COMANDO, stdin=lettura, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p = avvia(stdin=lettura, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     os.close(lettura)
 
     def alimenta():
         try:
             for pezzo in pezzi:
-                time.sleep(PAUSA)
+                time.sleep(pausa)
                 os.write(scrittura, pezzo)
         except BrokenPipeError:
             pass
@@ -251,7 +276,7 @@ def non_bloccante_in_uscita():
         ingresso.seek(0)
         lettura, scrittura = os.pipe()
         os.set_blocking(scrittura, False)
-        p = subprocess.Popen(comune.COMANDO, stdin=ingresso, stdout=scrittura, stderr=subprocess.PIPE)
+        p = avvia(stdin=ingresso, stdout=scrittura, stderr=subprocess.PIPE)
         os.close(scrittura)
         uscita = bytearray()
         try:
@@ -274,6 +299,20 @@ def non_bloccante_in_uscita():
     return esito_contro_modello(sessione, p.returncode, bytes(uscita), errori)
 
 
+def attesa_senza_girare():
+    """While a non-blocking standard input stays empty for a second, the
+    program waits for it rather than asking again and again: it uses far
+    less than that second of processor time."""
+    pausa = 1.0
+    prima = resource.getrusage(resource.RUSAGE_CHILDREN)
+    problemi = non_bloccante_in_ingresso([b"casa house\n", b"*\ncasa\n*\n"], pausa)
+    dopo = resource.getrusage(resource.RUSAGE_CHILDREN)
+    tempo = (dopo.ru_utime + dopo.ru_stime) - (prima.ru_utime + prima.ru_stime)
+    if tempo > pausa / 2:
+        problemi.append("%.2f s of processor time over a %.1f s wait: the program spins" % (tempo, pausa))
+    return problemi
+
+
 def esito_contro_modello(sessione, stato, uscita, errori):
     atteso = sul_terminale(modello(sessione))
     problemi = []
@@ -284,17 +323,13 @@ def esito_contro_modello(sessione, stato, uscita, errori):
     return problemi
 
 
-def main():
-    opzioni()
-    conteggio = Conteggio()
-    canali = [Pipe]
-    if comune.WINDOWS:
-        print("SKIP: terminale: the pseudo-terminal half needs a Unix build")
-    else:
-        canali.append(Terminale)
-    for Canale in canali:
+def sessioni(conteggio, titolo):
+    canali = [(Pipe, False)]
+    if not comune.WINDOWS:
+        canali += [(Terminale, False), (Pipe, True), (Terminale, True)]
+    for Canale, non_bloccante in canali:
         for nome, passi, coda in DIALOGHI:
-            canale = Canale()
+            canale = Canale(non_bloccante)
             problemi = []
             try:
                 dialoga(canale, passi, coda)
@@ -305,15 +340,30 @@ def main():
                 canale.chiudi()
                 canale.p.wait()
                 canale.p.stderr.close()
-            conteggio.esito("%s: %s" % (canale.nome, nome), problemi)
+            conteggio.esito("%s%s: %s" % (canale.nome, titolo, nome), problemi)
     for nome, pezzi in A_PEZZI:
-        conteggio.esito("a pezzi: %s" % nome, pezzo_per_pezzo(pezzi))
-    if comune.WINDOWS:
-        print("SKIP: non bloccante: a Unix pipe's O_NONBLOCK has no meaning for a Windows program's descriptors")
-    else:
+        conteggio.esito("a pezzi%s: %s" % (titolo, nome), pezzo_per_pezzo(pezzi))
+    if not comune.WINDOWS:
         for nome, pezzi in A_PEZZI:
-            conteggio.esito("ingresso non bloccante: %s" % nome, non_bloccante_in_ingresso(pezzi))
-        conteggio.esito("uscita non bloccante letta piano", non_bloccante_in_uscita())
+            conteggio.esito("ingresso non bloccante%s: %s" % (titolo, nome), non_bloccante_in_ingresso(pezzi))
+        conteggio.esito("uscita non bloccante letta piano%s" % titolo, non_bloccante_in_uscita())
+        conteggio.esito("attesa senza girare a vuoto%s" % titolo, attesa_senza_girare())
+
+
+def main():
+    global AMBIENTE
+    opzioni()
+    conteggio = Conteggio()
+    if comune.WINDOWS:
+        print("SKIP: terminale: the pseudo-terminal half needs a Unix build")
+        print("SKIP: non bloccante: a Unix pipe's O_NONBLOCK has no meaning for a Windows program's descriptors")
+    sessioni(conteggio, "")
+    libreria = os.environ.get("DIZIONARIO_INTERROMPI")
+    if libreria:
+        AMBIENTE = dict(os.environ, LD_PRELOAD=libreria)
+        sessioni(conteggio, ", con interruzioni")
+    else:
+        print("SKIP: con interruzioni: no library to interrupt the program's calls (a Unix build makes one)")
     conteggio.chiudi()
 
 

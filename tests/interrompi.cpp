@@ -1,0 +1,64 @@
+// Loaded with LD_PRELOAD into the program under test, so that its calls on
+// standard input and output behave as they may when signals come: every
+// other read, write or poll on descriptors 0 and 1 fails with EINTR before
+// doing anything, and every other write that does go through takes only its
+// first byte.  The program must try again and lose nothing.
+
+#include <cerrno>
+#include <cstddef>
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/types.h>
+
+namespace {
+
+template <typename Funzione>
+Funzione Originale(const char* nome)
+{
+	return reinterpret_cast<Funzione>(dlsym(RTLD_NEXT, nome));
+}
+
+// True every other time it is asked, starting with the first.
+bool Alterna(bool& stato)
+{
+	stato = !stato;
+	return stato;
+}
+
+bool Interrotta(bool& stato)
+{
+	if (!Alterna(stato))
+		return false;
+	errno = EINTR;
+	return true;
+}
+
+bool leggere, scrivere, accorciare, attendere;
+
+} // namespace
+
+extern "C" ssize_t read(int fd, void* dove, std::size_t quanti)
+{
+	static auto originale = Originale<ssize_t (*)(int, void*, std::size_t)>("read");
+	if (fd == 0 && Interrotta(leggere))
+		return -1;
+	return originale(fd, dove, quanti);
+}
+
+extern "C" ssize_t write(int fd, const void* da, std::size_t quanti)
+{
+	static auto originale = Originale<ssize_t (*)(int, const void*, std::size_t)>("write");
+	if (fd == 1 && Interrotta(scrivere))
+		return -1;
+	if (fd == 1 && quanti > 1 && Alterna(accorciare))
+		quanti = 1;
+	return originale(fd, da, quanti);
+}
+
+extern "C" int poll(pollfd* eventi, nfds_t quanti, int attesa)
+{
+	static auto originale = Originale<int (*)(pollfd*, nfds_t, int)>("poll");
+	if (quanti == 1 && eventi[0].fd <= 1 && Interrotta(attendere))
+		return -1;
+	return originale(eventi, quanti, attesa);
+}
