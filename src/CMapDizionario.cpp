@@ -106,8 +106,6 @@ std::string uscita;         // written but not yet handed to standard output
 
 [[noreturn]] void Termina(const char* cosa, int codice)
 {
-	if (codice == 0)
-		codice = EIO;
 	std::fprintf(stderr, "%s: %s: %s\n", NomeProgramma, cosa, std::strerror(codice));
 	std::exit(1);
 }
