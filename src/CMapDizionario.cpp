@@ -28,11 +28,13 @@ long LeggiSistema(char* dove, std::size_t quanti)
 	return _read(0, dove, static_cast<unsigned>(quanti));
 }
 
+// Counts the caller's bytes, not the CRs it adds.
 long ScriviSistema(const char* da, std::size_t quanti)
 {
 	return _write(1, da, static_cast<unsigned>(quanti));
 }
 
+// The C runtime's descriptors are never non-blocking.
 bool Attendi(int)
 {
 	return false;
@@ -117,6 +119,8 @@ bool Riprova(int fd)
 	return errno == EINTR || Attendi(fd);
 }
 
+// Hands the output over whole, a block at most a call, so that any count
+// type holds the size; a write that takes nothing is a failure, not a loop.
 void Consegna()
 {
 	std::string_view resta = uscita;
