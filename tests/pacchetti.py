@@ -46,11 +46,7 @@ def impacchetta(cpack, costruzione, generatore, cartella, **altro):
     return fatti[0], None
 
 
-def deb(a, cartella, conteggio):
-    pacchetto, errore = impacchetta(a.cpack, a.costruzione, "DEB", cartella)
-    if errore:
-        conteggio.esito("pacchetto Debian", [errore])
-        return
+def deb(pacchetto, a, cartella):
     problemi = []
     elenco = esegui(["dpkg-deb", "-c", pacchetto]).stdout
     for f in (PROGRAMMA, PAGINA, DOCUMENTI + "copyright", DOCUMENTI + "changelog.gz"):
@@ -61,19 +57,14 @@ def deb(a, cartella, conteggio):
             problemi.append("field %s is empty" % campo)
     if not problemi:
         problemi += contenuti_deb(pacchetto, a.versione)
-    conteggio.esito("pacchetto Debian", problemi)
+    return problemi
 
 
-def lintian(a, cartella, conteggio):
-    pacchetto, errore = impacchetta(a.cpack, a.costruzione, "DEB", cartella)
-    if errore:
-        conteggio.esito("lintian", [errore])
-        return
+def lintian(pacchetto, a, cartella):
     # Informational tags may stay; any warning or error fails.
     r = esegui(["lintian", "--fail-on", "error,warning", "--display-info", pacchetto])
     print(r.stdout, end="")
-    problemi = [] if r.returncode == 0 else ["lintian: status %d: %s" % (r.returncode, testo(r))]
-    conteggio.esito("lintian", problemi)
+    return [] if r.returncode == 0 else ["lintian: status %d: %s" % (r.returncode, testo(r))]
 
 
 def contenuti_deb(pacchetto, versione):
@@ -95,32 +86,23 @@ def contenuti_deb(pacchetto, versione):
     return problemi
 
 
-def rpm(a, cartella, conteggio):
-    pacchetto, errore = impacchetta(a.cpack, a.costruzione, "RPM", cartella)
-    if errore:
-        conteggio.esito("pacchetto RPM", [errore])
-        return
+def rpm(pacchetto, a, cartella):
     elenco = esegui(["rpm", "-qlp", pacchetto]).stdout.split()
     problemi = ["%s missing from the package" % f for f in (PROGRAMMA, PAGINA) if f not in elenco]
     campi = esegui(["rpm", "-qp", "--qf", "%{LICENSE}\n%{SUMMARY}\n%{PACKAGER}\n", pacchetto]).stdout.split("\n")
     if campi[0] != "MIT" or not campi[1] or not campi[2] or "(none)" in campi[:3]:
         problemi.append("License, Summary or Packager wrong: %r" % campi[:3])
-    conteggio.esito("pacchetto RPM", problemi)
+    return problemi
 
 
-def rpmlint(a, cartella, conteggio):
-    pacchetto, errore = impacchetta(a.cpack, a.costruzione, "RPM", cartella)
-    if errore:
-        conteggio.esito("rpmlint", [errore])
-        return
+def rpmlint(pacchetto, a, cartella):
     r = esegui(["rpmlint", "-c", RPMLINT, pacchetto])
     print(r.stdout, end="")
     errori = set(re.findall(r"^\S+: E: (\S+)", r.stdout, re.M))
-    problemi = [] if not errori - ERRORI_ATTESI and "packages" in r.stdout else ["rpmlint: %s" % testo(r)]
-    conteggio.esito("rpmlint", problemi)
+    return [] if not errori - ERRORI_ATTESI and "packages" in r.stdout else ["rpmlint: %s" % testo(r)]
 
 
-def riproducibile(a, cartella, conteggio):
+def riproducibile(_, a, cartella):
     """Two builds from scratch, in directories of different names, with the
     time of the last commit as SOURCE_DATE_EPOCH, give the same .deb."""
     r = esegui(["git", "-C", a.sorgente, "log", "-1", "--format=%ct"])
@@ -136,55 +118,51 @@ def riproducibile(a, cartella, conteggio):
         for passo in passi:
             r = esegui(passo, env=ambiente)
             if r.returncode != 0:
-                conteggio.esito("pacchetto Debian riproducibile", ["%s failed: %s" % (passo[1], testo(r))])
-                return
+                return ["%s failed: %s" % (passo[1], testo(r))]
         pacchetto, errore = impacchetta(a.cpack, costruzione, "DEB", os.path.join(costruzione, "pacchetto"), env=ambiente)
         if errore:
-            conteggio.esito("pacchetto Debian riproducibile", [errore])
-            return
+            return [errore]
         pacchetti.append(open(pacchetto, "rb").read())
-    problemi = [] if pacchetti[0] == pacchetti[1] else [
+    return [] if pacchetti[0] == pacchetti[1] else [
         "the two .deb files differ (%d and %d bytes)" % (len(pacchetti[0]), len(pacchetti[1]))]
-    conteggio.esito("pacchetto Debian riproducibile", problemi)
 
 
-def zip(a, cartella, conteggio):
+def zip(pacchetto, a, cartella):
     """One folder named like the ZIP, holding the program, the license and
     the README as Windows text files; the program in it runs the example."""
-    pacchetto, errore = impacchetta(a.cpack, a.costruzione, "ZIP", cartella)
-    if errore:
-        conteggio.esito("ZIP per Windows", [errore])
-        return
     cima = "dizionario-%s-win64" % a.versione
-    problemi = []
     if os.path.basename(pacchetto) != cima + ".zip":
-        problemi.append("the ZIP is named %s, not %s.zip" % (os.path.basename(pacchetto), cima))
+        return ["the ZIP is named %s, not %s.zip" % (os.path.basename(pacchetto), cima)]
     with zipfile.ZipFile(pacchetto) as archivio:
         nomi = sorted(n for n in archivio.namelist() if not n.endswith("/"))
         attesi = sorted(cima + "/" + f for f in ("dizionario.exe", "LICENSE.txt", "README.txt"))
         if nomi != attesi:
-            problemi.append("the ZIP holds %r, not %r" % (nomi, attesi))
+            return ["the ZIP holds %r, not %r" % (nomi, attesi)]
         archivio.extractall(cartella)
-    conteggio.esito("ZIP per Windows: contenuto", problemi)
-    if problemi:
-        return
     problemi = []
     for nome, origine in (("LICENSE.txt", "LICENSE"), ("README.txt", "README.md")):
         atteso = open(os.path.join(a.sorgente, origine), "rb").read().replace(b"\n", b"\r\n")
         if open(os.path.join(cartella, cima, nome), "rb").read() != atteso:
             problemi.append("%s is not %s with CRLF line breaks" % (nome, origine))
-    conteggio.esito("ZIP per Windows: licenza e README", problemi)
     r = subprocess.run(a.emulatore + [os.path.join(cartella, cima, "dizionario.exe")], input=INGRESSO,
                        capture_output=True, timeout=120)
     atteso = ESEMPIO.replace(b"\n", b"\r\n")
-    problemi = [] if r.returncode == 0 and not r.stderr else [
-        "status %d, stderr %r" % (r.returncode, r.stderr[:300])]
+    if r.returncode != 0 or r.stderr:
+        problemi.append("the program in the ZIP: status %d, stderr %r" % (r.returncode, r.stderr[:300]))
     if r.stdout != atteso:
-        problemi.append("stdout differs:\n" + differenza(atteso, r.stdout))
-    conteggio.esito("ZIP per Windows: il programma e l'esempio", problemi)
+        problemi.append("the program in the ZIP: stdout differs:\n" + differenza(atteso, r.stdout))
+    return problemi
 
 
-CONTROLLI = {f.__name__: f for f in (deb, lintian, rpm, rpmlint, riproducibile, zip)}
+# check: the package it looks at (None: it makes its own), and what it does
+CONTROLLI = {
+    "deb": ("DEB", deb),
+    "lintian": ("DEB", lintian),
+    "riproducibile": (None, riproducibile),
+    "rpm": ("RPM", rpm),
+    "rpmlint": ("RPM", rpmlint),
+    "zip": ("ZIP", zip),
+}
 
 
 def main():
@@ -194,9 +172,11 @@ def main():
     for nome in ("cmake", "cpack", "sorgente", "costruzione", "versione", "compilatore"):
         p.add_argument(nome)
     a = p.parse_args()
+    generatore, controllo = CONTROLLI[a.controllo]
     conteggio = Conteggio()
     with tempfile.TemporaryDirectory() as cartella:
-        CONTROLLI[a.controllo](a, cartella, conteggio)
+        pacchetto, errore = impacchetta(a.cpack, a.costruzione, generatore, cartella) if generatore else (None, None)
+        conteggio.esito(a.controllo, [errore] if errore else controllo(pacchetto, a, cartella))
     conteggio.chiudi()
 
 
