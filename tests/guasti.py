@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 
 import comune
-from comune import Conteggio, carica, differenza, opzioni, ricerca, sul_terminale
+from comune import TRADUZIONE, Conteggio, carica, differenza, opzioni, ricerca, sul_terminale
 
 ESEMPIO = b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncane\ngatto\n*\n"
 LIMITE = 64 << 20  # address space for the runs that must live within it
@@ -87,34 +87,54 @@ def ingresso_cartella(conteggio):
     controlla("standard input e' una cartella", r, 1, carica(0), os.strerror(errno.EISDIR), conteggio)
 
 
+# name, stdin held in a file, stdout written before memory runs out
+ESAURIMENTI = [
+    # The prompts before the word are out by the time memory runs out.
+    ("memoria esaurita leggendo una parola", b"a b\n" + b"x" * (LIMITE * 2) + b" y\n*\n", carica(1)),
+    # A 30 MiB key is read whole; storing a second copy of it runs out of
+    # memory while the translation prompt, written since the last read, still
+    # waits in the program's own buffer.
+    ("memoria esaurita con una richiesta da consegnare", b"a b\n" + b"x" * (30 << 20) + b" y\n*\n",
+     carica(1) + TRADUZIONE),
+]
+
+
 def memoria_esaurita(conteggio):
-    """A word too long for memory, read from a file: the prompts written before
-    it are still in the program's own buffer when memory runs out."""
     with tempfile.TemporaryDirectory() as cartella:
-        with in_un_file(cartella, b"a b\n" + b"x" * (LIMITE * 2) + b" y\n*\n") as ingresso:
-            r = esegui(ingresso, limite=LIMITE)
-    controlla("memoria esaurita", r, 1, carica(1), os.strerror(errno.ENOMEM), conteggio)
+        for nome, dati, atteso in ESAURIMENTI:
+            with in_un_file(cartella, dati) as ingresso:
+                r = esegui(ingresso, limite=LIMITE)
+            controlla(nome, r, 1, atteso, os.strerror(errno.ENOMEM), conteggio)
 
 
 def uscita_lunga(conteggio):
     """Output far larger than the memory the program may use is written as it
-    goes, not gathered first."""
+    goes, not gathered first: 100 MB from a long input, and again from a
+    single 64 KiB block of input, a hundred lookups of a 1 MiB translation."""
     ricerche = 2_000_000
+    casi = [
+        ("100 MB di risposte in 64 MiB di memoria", b"a b *" + b" a" * ricerche + b" *",
+         carica(1) + ricerca(*[b"b"] * ricerche)),
+        ("100 MiB di risposte da un solo blocco", b"a " + b"t" * (1 << 20) + b" *" + b" a" * 100 + b" *",
+         carica(1) + ricerca(*[b"t" * (1 << 20)] * 100)),
+    ]
     with tempfile.TemporaryDirectory() as cartella:
-        with in_un_file(cartella, b"a b *" + b" a" * ricerche + b" *") as ingresso, \
-                open(os.path.join(cartella, "uscita"), "w+b") as uscita:
-            r = esegui(ingresso, limite=LIMITE, stdout=uscita)
-            uscita.seek(0)
-            scritto = uscita.read()
-    atteso = sul_terminale(carica(1) + ricerca(*[b"b"] * ricerche))
-    problemi = []
-    if r.returncode != 0 or r.stderr:
-        problemi.append("exit status %d, stderr %r" % (r.returncode, r.stderr[:300]))
-    if scritto != atteso:
-        primo = next((i for i, (x, y) in enumerate(zip(scritto, atteso)) if x != y), min(len(scritto), len(atteso)))
-        problemi.append("stdout differs from byte %d on: %d bytes written, %d expected"
-                        % (primo, len(scritto), len(atteso)))
-    conteggio.esito("100 MB di risposte in 64 MiB di memoria", problemi)
+        for nome, dati, atteso in casi:
+            with in_un_file(cartella, dati) as ingresso, \
+                    open(os.path.join(cartella, "uscita"), "w+b") as uscita:
+                r = esegui(ingresso, limite=LIMITE, stdout=uscita)
+                uscita.seek(0)
+                scritto = uscita.read()
+            atteso = sul_terminale(atteso)
+            problemi = []
+            if r.returncode != 0 or r.stderr:
+                problemi.append("exit status %d, stderr %r" % (r.returncode, r.stderr[:300]))
+            if scritto != atteso:
+                primo = next((i for i, (x, y) in enumerate(zip(scritto, atteso)) if x != y),
+                             min(len(scritto), len(atteso)))
+                problemi.append("stdout differs from byte %d on: %d bytes written, %d expected"
+                                % (primo, len(scritto), len(atteso)))
+            conteggio.esito(nome, problemi)
 
 
 def argomenti_ignorati(conteggio):

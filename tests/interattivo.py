@@ -4,8 +4,9 @@ delivered before it waits shows up as a timeout, so this never hangs.  Every
 dialogue runs over pipes and over a pseudo-terminal with echo off, each also
 left non-blocking, as a program may inherit them.  Then sessions that arrive
 a few bytes at a time, with pauses, over a pipe and over a non-blocking one;
-a large answer written to a non-blocking pipe that is read slowly; and a wait
-on an empty non-blocking input, which must not spin.  Where the build makes
+a large answer written to a non-blocking pipe that is read slowly; and waits
+on an empty non-blocking input and a full non-blocking output, which must
+not spin.  Where the build makes
 tests/interrompi.cpp (DIZIONARIO_INTERROMPI names it), all of that runs
 again with the program's calls on its standard input and output interrupted.
 
@@ -299,18 +300,62 @@ def non_bloccante_in_uscita():
     return esito_contro_modello(sessione, p.returncode, bytes(uscita), errori)
 
 
-def attesa_senza_girare():
-    """While a non-blocking standard input stays empty for a second, the
-    program waits for it rather than asking again and again: it uses far
-    less than that second of processor time."""
-    pausa = 1.0
+def tempo_di_processore(prova):
+    """What `prova` returns, and the processor time its children took."""
     prima = resource.getrusage(resource.RUSAGE_CHILDREN)
-    problemi = non_bloccante_in_ingresso([b"casa house\n", b"*\ncasa\n*\n"], pausa)
+    risultato = prova()
     dopo = resource.getrusage(resource.RUSAGE_CHILDREN)
-    tempo = (dopo.ru_utime + dopo.ru_stime) - (prima.ru_utime + prima.ru_stime)
-    if tempo > pausa / 2:
-        problemi.append("%.2f s of processor time over a %.1f s wait: the program spins" % (tempo, pausa))
+    return risultato, (dopo.ru_utime + dopo.ru_stime) - (prima.ru_utime + prima.ru_stime)
+
+
+ATTESA_LUNGA = 1.0  # seconds a stream stays not ready
+
+
+def senza_girare(problemi, tempo):
+    """A program waiting on a stream that is not ready must be asleep, not
+    asking again and again: far less processor time than the wait."""
+    if tempo > ATTESA_LUNGA / 2:
+        problemi.append("%.2f s of processor time over a %.1f s wait: the program spins" % (tempo, ATTESA_LUNGA))
     return problemi
+
+
+def ingresso_vuoto_senza_girare():
+    """A non-blocking standard input stays empty for a while."""
+    return senza_girare(*tempo_di_processore(
+        lambda: non_bloccante_in_ingresso([b"casa house\n", b"*\ncasa\n*\n"], ATTESA_LUNGA)))
+
+
+def uscita_piena_senza_girare():
+    """A non-blocking standard output stays full for a while: a pipe that
+    is read only after the wait."""
+    sessione = b"a b * " + b"a " * 5000 + b"*"
+
+    def prova():
+        with tempfile.TemporaryFile() as ingresso:
+            ingresso.write(sessione)
+            ingresso.seek(0)
+            lettura, scrittura = os.pipe()
+            os.set_blocking(scrittura, False)
+            p = avvia(stdin=ingresso, stdout=scrittura, stderr=subprocess.PIPE)
+            os.close(scrittura)
+        time.sleep(ATTESA_LUNGA)
+        uscita = bytearray()
+        try:
+            while select.select([lettura], [], [], ATTESA)[0]:
+                dati = os.read(lettura, 65536)
+                if not dati:
+                    break
+                uscita += dati
+        finally:
+            os.close(lettura)
+        try:
+            errori = p.communicate(timeout=ATTESA)[1]
+        except subprocess.TimeoutExpired:
+            p.kill()
+            errori = p.communicate()[1]
+        return esito_contro_modello(sessione, p.returncode, bytes(uscita), errori)
+
+    return senza_girare(*tempo_di_processore(prova))
 
 
 def esito_contro_modello(sessione, stato, uscita, errori):
@@ -347,7 +392,8 @@ def sessioni(conteggio, titolo):
         for nome, pezzi in A_PEZZI:
             conteggio.esito("ingresso non bloccante%s: %s" % (titolo, nome), non_bloccante_in_ingresso(pezzi))
         conteggio.esito("uscita non bloccante letta piano%s" % titolo, non_bloccante_in_uscita())
-        conteggio.esito("attesa senza girare a vuoto%s" % titolo, attesa_senza_girare())
+        conteggio.esito("ingresso vuoto senza girare a vuoto%s" % titolo, ingresso_vuoto_senza_girare())
+        conteggio.esito("uscita piena senza girare a vuoto%s" % titolo, uscita_piena_senza_girare())
 
 
 def main():
