@@ -267,10 +267,9 @@ def non_bloccante_in_ingresso(pezzi, pausa=PAUSA):
     return esito_contro_modello(b"".join(pezzi), p.returncode, uscita, errori)
 
 
-def non_bloccante_in_uscita():
-    """A large answer written to a non-blocking pipe that is read slowly at
-    first, so that it is often full."""
-    ricerche = 100_000
+def non_bloccante_in_uscita(ricerche, ritmo):
+    """A large answer written to a non-blocking pipe that is read at the pace
+    `ritmo(volta)` gives: the pause before each read, and how much it takes."""
     sessione = b"a b * " + b"a " * ricerche + b"*"
     with tempfile.TemporaryFile() as ingresso:
         ingresso.write(sessione)
@@ -279,25 +278,30 @@ def non_bloccante_in_uscita():
         os.set_blocking(scrittura, False)
         p = avvia(stdin=ingresso, stdout=scrittura, stderr=subprocess.PIPE)
         os.close(scrittura)
-        uscita = bytearray()
-        try:
-            for volta in itertools.count():
-                if volta < 40:
-                    time.sleep(PAUSA)
-                if not select.select([lettura], [], [], ATTESA)[0]:
-                    break
-                dati = os.read(lettura, 4096 if volta < 40 else 65536)
-                if not dati:
-                    break
-                uscita += dati
-        finally:
-            os.close(lettura)
-        try:
-            errori = p.communicate(timeout=ATTESA)[1]
-        except subprocess.TimeoutExpired:
-            p.kill()
-            errori = p.communicate()[1]
+    uscita = bytearray()
+    try:
+        for volta in itertools.count():
+            pausa, quanto = ritmo(volta)
+            time.sleep(pausa)
+            if not select.select([lettura], [], [], ATTESA)[0]:
+                break
+            dati = os.read(lettura, quanto)
+            if not dati:
+                break
+            uscita += dati
+    finally:
+        os.close(lettura)
+    try:
+        errori = p.communicate(timeout=ATTESA)[1]
+    except subprocess.TimeoutExpired:
+        p.kill()
+        errori = p.communicate()[1]
     return esito_contro_modello(sessione, p.returncode, bytes(uscita), errori)
+
+
+def letta_piano():
+    """Read slowly at first, so that the pipe is often full."""
+    return non_bloccante_in_uscita(100_000, lambda volta: (PAUSA, 4096) if volta < 40 else (0, 65536))
 
 
 def tempo_di_processore(prova):
@@ -328,34 +332,8 @@ def ingresso_vuoto_senza_girare():
 def uscita_piena_senza_girare():
     """A non-blocking standard output stays full for a while: a pipe that
     is read only after the wait."""
-    sessione = b"a b * " + b"a " * 5000 + b"*"
-
-    def prova():
-        with tempfile.TemporaryFile() as ingresso:
-            ingresso.write(sessione)
-            ingresso.seek(0)
-            lettura, scrittura = os.pipe()
-            os.set_blocking(scrittura, False)
-            p = avvia(stdin=ingresso, stdout=scrittura, stderr=subprocess.PIPE)
-            os.close(scrittura)
-        time.sleep(ATTESA_LUNGA)
-        uscita = bytearray()
-        try:
-            while select.select([lettura], [], [], ATTESA)[0]:
-                dati = os.read(lettura, 65536)
-                if not dati:
-                    break
-                uscita += dati
-        finally:
-            os.close(lettura)
-        try:
-            errori = p.communicate(timeout=ATTESA)[1]
-        except subprocess.TimeoutExpired:
-            p.kill()
-            errori = p.communicate()[1]
-        return esito_contro_modello(sessione, p.returncode, bytes(uscita), errori)
-
-    return senza_girare(*tempo_di_processore(prova))
+    return senza_girare(*tempo_di_processore(
+        lambda: non_bloccante_in_uscita(5000, lambda volta: (0 if volta else ATTESA_LUNGA, 65536))))
 
 
 def esito_contro_modello(sessione, stato, uscita, errori):
@@ -391,7 +369,7 @@ def sessioni(conteggio, titolo):
     if not comune.WINDOWS:
         for nome, pezzi in A_PEZZI:
             conteggio.esito("ingresso non bloccante%s: %s" % (titolo, nome), non_bloccante_in_ingresso(pezzi))
-        conteggio.esito("uscita non bloccante letta piano%s" % titolo, non_bloccante_in_uscita())
+        conteggio.esito("uscita non bloccante letta piano%s" % titolo, letta_piano())
         conteggio.esito("ingresso vuoto senza girare a vuoto%s" % titolo, ingresso_vuoto_senza_girare())
         conteggio.esito("uscita piena senza girare a vuoto%s" % titolo, uscita_piena_senza_girare())
 
