@@ -21,7 +21,6 @@ import select
 import subprocess
 import tempfile
 import termios
-import threading
 import time
 
 import comune
@@ -217,17 +216,21 @@ A_PEZZI = [
 ]
 
 
-def pezzo_per_pezzo(pezzi):
-    """Problems with the session sent in those pieces, then the input closed."""
-    p = avvia(stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE)
+def pezzo_per_pezzo(pezzi, non_bloccante=False, pausa=PAUSA):
+    """Problems with the session sent in those pieces, each after a pause,
+    then the input closed; a non-blocking input pipe is often empty."""
+    lettura, scrittura = os.pipe()
+    os.set_blocking(lettura, not non_bloccante)
+    p = avvia(stdin=lettura, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    os.close(lettura)
     try:
         for pezzo in pezzi:
-            time.sleep(PAUSA)
-            p.stdin.write(pezzo)
-            p.stdin.flush()
+            time.sleep(pausa)
+            os.write(scrittura, pezzo)
+        os.close(scrittura)
         uscita, errori = p.communicate(timeout=ATTESA)
     except BrokenPipeError:
+        os.close(scrittura)
         p.kill()
         p.communicate()
         return ["the program stopped reading before the session's end"]
@@ -235,35 +238,6 @@ def pezzo_per_pezzo(pezzi):
         p.kill()
         p.communicate()
         return ["the program did not end"]
-    return esito_contro_modello(b"".join(pezzi), p.returncode, uscita, errori)
-
-
-def non_bloccante_in_ingresso(pezzi, pausa=PAUSA):
-    """The session fed in those pieces through a pipe whose reading end, the
-    program's standard input, is non-blocking: it is often empty."""
-    lettura, scrittura = os.pipe()
-    os.set_blocking(lettura, False)
-    p = avvia(stdin=lettura, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    os.close(lettura)
-
-    def alimenta():
-        try:
-            for pezzo in pezzi:
-                time.sleep(pausa)
-                os.write(scrittura, pezzo)
-        except BrokenPipeError:
-            pass
-        finally:
-            os.close(scrittura)
-
-    alimentatore = threading.Thread(target=alimenta)
-    alimentatore.start()
-    try:
-        uscita, errori = p.communicate(timeout=ATTESA)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        uscita, errori = p.communicate()
-    alimentatore.join()
     return esito_contro_modello(b"".join(pezzi), p.returncode, uscita, errori)
 
 
@@ -326,7 +300,7 @@ def senza_girare(problemi, tempo):
 def ingresso_vuoto_senza_girare():
     """A non-blocking standard input stays empty for a while."""
     return senza_girare(*tempo_di_processore(
-        lambda: non_bloccante_in_ingresso([b"casa house\n", b"*\ncasa\n*\n"], ATTESA_LUNGA)))
+        lambda: pezzo_per_pezzo([b"casa house\n", b"*\ncasa\n*\n"], True, ATTESA_LUNGA)))
 
 
 def uscita_piena_senza_girare():
@@ -368,7 +342,7 @@ def sessioni(conteggio, titolo):
         conteggio.esito("a pezzi%s: %s" % (titolo, nome), pezzo_per_pezzo(pezzi))
     if not comune.WINDOWS:
         for nome, pezzi in A_PEZZI:
-            conteggio.esito("ingresso non bloccante%s: %s" % (titolo, nome), non_bloccante_in_ingresso(pezzi))
+            conteggio.esito("ingresso non bloccante%s: %s" % (titolo, nome), pezzo_per_pezzo(pezzi, non_bloccante=True))
         conteggio.esito("uscita non bloccante letta piano%s" % titolo, letta_piano())
         conteggio.esito("ingresso vuoto senza girare a vuoto%s" % titolo, ingresso_vuoto_senza_girare())
         conteggio.esito("uscita piena senza girare a vuoto%s" % titolo, uscita_piena_senza_girare())
