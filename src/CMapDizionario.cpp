@@ -42,7 +42,7 @@ bool Attendi(int)
 
 } // namespace
 #else
-#include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 namespace {
@@ -58,16 +58,22 @@ long ScriviSistema(const char* da, std::size_t quanti)
 }
 
 // A non-blocking stream that is not ready (EAGAIN) is waited for; true once
-// it is.  Any other failure stays a failure.
+// it is.  Any other failure stays a failure.  select(), since macOS's poll()
+// does not support terminals; the set is made anew for each call, as a failed
+// call leaves it unspecified.
 bool Attendi(int fd)
 {
 	if (errno != EAGAIN && errno != EWOULDBLOCK)
 		return false;
-	pollfd evento{fd, static_cast<short>(fd == 0 ? POLLIN : POLLOUT), 0};
-	while (poll(&evento, 1, -1) < 0)
+	for (;;) {
+		fd_set pronti;
+		FD_ZERO(&pronti);
+		FD_SET(fd, &pronti);
+		if (select(fd + 1, fd == 0 ? &pronti : nullptr, fd == 0 ? nullptr : &pronti, nullptr, nullptr) >= 0)
+			return true;
 		if (errno != EINTR)
 			return false;
-	return true;
+	}
 }
 
 } // namespace

@@ -5,10 +5,12 @@ dialogue runs over pipes and over a pseudo-terminal with echo off, each also
 left non-blocking, as a program may inherit them.  Then sessions that arrive
 a few bytes at a time, with pauses, over a pipe and over a non-blocking one;
 a large answer written to a non-blocking pipe that is read slowly; and waits
-on an empty non-blocking input and a full non-blocking output, which must
-not spin.  Where the build makes
-tests/interrompi.cpp (DIZIONARIO_INTERROMPI names it), all of that runs
-again with the program's calls on its standard input and output interrupted.
+on an empty non-blocking input, a full non-blocking output, and a
+non-blocking terminal whose poll() refuses devices as macOS's does
+(tests/pollmacos.cpp, named by DIZIONARIO_POLLMACOS), none of which may
+spin.  Where the build makes tests/interrompi.cpp (DIZIONARIO_INTERROMPI
+names it), all of that runs again with the program's calls on its standard
+input and output interrupted.
 
 usage: interattivo.py [--windows] [--emulatore CMD]... PROGRAM
 """
@@ -76,8 +78,15 @@ class Fallito(Exception):
 AMBIENTE = None
 
 
-def avvia(**altro):
-    return subprocess.Popen(comune.COMANDO, env=AMBIENTE, **altro)
+def avvia(ambiente=None, **altro):
+    return subprocess.Popen(comune.COMANDO, env=ambiente or AMBIENTE, **altro)
+
+
+def precarica(libreria):
+    """The program's environment with `libreria` preloaded too."""
+    ambiente = dict(AMBIENTE or os.environ)
+    ambiente["LD_PRELOAD"] = ":".join(filter(None, [ambiente.get("LD_PRELOAD"), libreria]))
+    return ambiente
 
 
 class Pipe:
@@ -117,7 +126,7 @@ class Terminale:
     """A pseudo-terminal, left non-blocking if asked: then standard input and
     output, one open terminal, are both non-blocking."""
 
-    def __init__(self, non_bloccante):
+    def __init__(self, non_bloccante, ambiente=None):
         self.nome = "terminale non bloccante" if non_bloccante else "terminale"
         self.uscita, slave = pty.openpty()
         modo = termios.tcgetattr(slave)
@@ -125,8 +134,8 @@ class Terminale:
         modo[3] &= ~termios.ECHO
         termios.tcsetattr(slave, termios.TCSANOW, modo)
         os.set_blocking(slave, not non_bloccante)
-        self.p = avvia(stdin=slave, stdout=slave,
-                                  stderr=subprocess.PIPE, start_new_session=True)
+        self.p = avvia(ambiente, stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                       start_new_session=True)
         os.close(slave)
 
     def scrivi(self, dati):
@@ -178,7 +187,10 @@ def dialoga(canale, passi, coda):
     for uscita, ingresso in passi:
         atteso += sul_terminale(uscita)
         ricevi(canale, ricevuto, atteso)
-        canale.scrivi(ingresso)
+        if isinstance(ingresso, float):  # a pause, with the program waiting at its prompt
+            time.sleep(ingresso)
+        else:
+            canale.scrivi(ingresso)
     atteso += sul_terminale(coda)
     ricevi(canale, ricevuto, atteso)
     nientaltro(canale, ricevuto, atteso)
@@ -191,6 +203,20 @@ def dialoga(canale, passi, coda):
         raise Fallito("exit status %d" % stato)
     if errori:
         raise Fallito("stderr: %r" % errori[:300])
+
+
+def in_dialogo(canale, passi, coda):
+    """Problems with the dialogue over `canale`, which is closed afterwards."""
+    try:
+        dialoga(canale, passi, coda)
+        return []
+    except Fallito as e:
+        canale.p.kill()
+        return [str(e)]
+    finally:
+        canale.chiudi()
+        canale.p.wait()
+        canale.p.stderr.close()
 
 
 def a_pezzetti(sessione, rng):
@@ -310,6 +336,19 @@ def uscita_piena_senza_girare():
         lambda: non_bloccante_in_uscita(5000, lambda volta: (0 if volta else ATTESA_LUNGA, 65536))))
 
 
+# A second's stop at the first prompt, then a short session.
+FERMO = [(CARICA + PAROLA, ATTESA_LUNGA), (b"", b"casa\nhouse\n*\n"),
+         (TRADUZIONE + PAROLA + RICERCA + PRIMA, b"casa\n*\n")]
+
+
+def terminale_fermo_senza_girare(libreria):
+    """At a non-blocking terminal whose poll() refuses devices, as macOS's
+    does (tests/pollmacos.cpp, preloaded), the program waits a second at a
+    prompt asleep, then ends the session right."""
+    return senza_girare(*tempo_di_processore(
+        lambda: in_dialogo(Terminale(True, precarica(libreria)), FERMO, risposta(b"house") + ALTRA)))
+
+
 def esito_contro_modello(sessione, stato, uscita, errori):
     atteso = sul_terminale(modello(sessione))
     problemi = []
@@ -327,17 +366,7 @@ def sessioni(conteggio, titolo):
     for Canale, non_bloccante in canali:
         for nome, passi, coda in DIALOGHI:
             canale = Canale(non_bloccante)
-            problemi = []
-            try:
-                dialoga(canale, passi, coda)
-            except Fallito as e:
-                problemi.append(str(e))
-                canale.p.kill()
-            finally:
-                canale.chiudi()
-                canale.p.wait()
-                canale.p.stderr.close()
-            conteggio.esito("%s%s: %s" % (canale.nome, titolo, nome), problemi)
+            conteggio.esito("%s%s: %s" % (canale.nome, titolo, nome), in_dialogo(canale, passi, coda))
     for nome, pezzi in A_PEZZI:
         conteggio.esito("a pezzi%s: %s" % (titolo, nome), pezzo_per_pezzo(pezzi))
     if not comune.WINDOWS:
@@ -346,6 +375,12 @@ def sessioni(conteggio, titolo):
         conteggio.esito("uscita non bloccante letta piano%s" % titolo, letta_piano())
         conteggio.esito("ingresso vuoto senza girare a vuoto%s" % titolo, ingresso_vuoto_senza_girare())
         conteggio.esito("uscita piena senza girare a vuoto%s" % titolo, uscita_piena_senza_girare())
+        macos = os.environ.get("DIZIONARIO_POLLMACOS")
+        if macos:
+            conteggio.esito("terminale fermo senza girare a vuoto, con il poll() di macOS%s" % titolo,
+                            terminale_fermo_senza_girare(macos))
+        else:
+            print("SKIP: poll() di macOS%s: no library to stand in for it (a native Unix build makes one)" % titolo)
 
 
 def main():

@@ -1,13 +1,16 @@
 // Loaded with LD_PRELOAD into the program under test, so that its calls on
 // standard input and output behave as they may when signals come: every
-// other read, write or poll on descriptors 0 and 1 fails with EINTR before
+// other read, write or select on descriptors 0 and 1 fails with EINTR before
 // doing anything, and every other write that does go through takes only its
-// first byte.  The program must try again and lose nothing.
+// first byte.  An interrupted select empties its sets, as it may, since their
+// contents are then unspecified.  The program must try again and lose
+// nothing.
 
 #include <cerrno>
 #include <cstddef>
 #include <dlfcn.h>
-#include <poll.h>
+#include <initializer_list>
+#include <sys/select.h>
 #include <sys/types.h>
 
 namespace {
@@ -55,10 +58,14 @@ extern "C" ssize_t write(int fd, const void* da, std::size_t quanti)
 	return originale(fd, da, quanti);
 }
 
-extern "C" int poll(pollfd* eventi, nfds_t quanti, int attesa)
+extern "C" int select(int quanti, fd_set* lettura, fd_set* scrittura, fd_set* eccezioni, timeval* attesa)
 {
-	static auto originale = Originale<int (*)(pollfd*, nfds_t, int)>("poll");
-	if (quanti == 1 && eventi[0].fd <= 1 && Interrotta(attendere))
+	static auto originale = Originale<int (*)(int, fd_set*, fd_set*, fd_set*, timeval*)>("select");
+	if (quanti <= 2 && Interrotta(attendere)) {
+		for (fd_set* insieme : {lettura, scrittura, eccezioni})
+			if (insieme)
+				FD_ZERO(insieme);
 		return -1;
-	return originale(eventi, quanti, attesa);
+	}
+	return originale(quanti, lettura, scrittura, eccezioni, attesa);
 }
