@@ -18,27 +18,31 @@ ALTRA = b"Altra parola da cercare (* = fine): "
 NON_TROVATO = b"Termine non trovato\n"
 
 
-# How the program under test is started, and whether it is a Windows build,
-# whose text streams end lines in CRLF and end input at a Ctrl-Z byte.  Set
-# once by opzioni(); never guessed from the output.
+# How the program under test is started, the emulator it runs under (none
+# for a native build), and whether it is a Windows build, whose text streams
+# end lines in CRLF and end input at a Ctrl-Z byte.  Set once by opzioni();
+# never guessed from the output.
 COMANDO = []
+EMULATORE = []
 WINDOWS = False
 
 
 def opzioni(*altri):
-    """Reads `[--windows] [--emulatore CMD]... PROGRAM` and then the names in
+    """Reads `[--windows] [--emulatore=CMD]... PROGRAM` and then the names in
     `altri` as optional arguments; returns them all."""
-    global COMANDO, WINDOWS
+    global COMANDO, EMULATORE, WINDOWS
     p = argparse.ArgumentParser()
     p.add_argument("--windows", action="store_true",
                    help="a Windows build: CRLF line breaks, Ctrl-Z ends input")
     p.add_argument("--emulatore", action="append", default=[], metavar="CMD",
-                   help="run the program through this command (repeat for its arguments)")
+                   help="run the program through this command; one part each, repeated for its"
+                        " arguments, written --emulatore=PART when the part begins with a dash")
     p.add_argument("programma")
     for nome in altri:
         p.add_argument(nome, nargs="?")
     a = p.parse_args()
-    COMANDO = a.emulatore + [a.programma]
+    EMULATORE = a.emulatore
+    COMANDO = EMULATORE + [a.programma]
     WINDOWS = a.windows
     return a
 

@@ -3,7 +3,7 @@ a short independent model of the dialogue; stdout, exit status and an empty
 stderr must agree.  A failure prints the session's seed and the shortest
 failing input found by dropping pieces of it.
 
-usage: differenziale.py [--windows] [--emulatore CMD]... PROGRAM [SESSIONS] [SEED]
+usage: differenziale.py [--windows] [--emulatore=CMD]... PROGRAM [SESSIONS] [SEED]
 """
 import random
 import re

@@ -3,7 +3,7 @@ status 1 and a single line on stderr naming the program and the system's reason,
 after delivering what it had written before.  Also: output that never has to
 fit in memory, and arguments that are ignored.
 
-usage: guasti.py [--windows] [--emulatore CMD]... PROGRAM
+usage: guasti.py [--windows] [--emulatore=CMD]... PROGRAM
 """
 import errno
 import os
@@ -151,6 +151,9 @@ def impedimento(prova):
             return "the sanitizers' shadow memory does not fit under a 64 MiB address-space limit"
         if comune.WINDOWS:
             return "a Windows program cannot be given an address-space limit here (wine itself fails under one)"
+        if comune.EMULATORE:
+            return "the limit would bind the emulator too (%s), which itself needs more memory than %d MiB" % (
+                " ".join(comune.EMULATORE), LIMITE >> 20)
     if prova is ingresso_cartella and comune.WINDOWS:
         return "Windows has no directory that can be opened as standard input"
     return None

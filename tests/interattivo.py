@@ -12,7 +12,7 @@ spin.  Where the build makes tests/interrompi.cpp (DIZIONARIO_INTERROMPI
 names it), all of that runs again with the program's calls on its standard
 input and output interrupted.
 
-usage: interattivo.py [--windows] [--emulatore CMD]... PROGRAM
+usage: interattivo.py [--windows] [--emulatore=CMD]... PROGRAM
 """
 import itertools
 import os

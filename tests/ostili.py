@@ -1,7 +1,7 @@
 """Huge and hostile input: the program must answer right, without running out
 of its buffers or falling back to quadratic work.
 
-usage: ostili.py [--windows] [--emulatore CMD]... PROGRAM
+usage: ostili.py [--windows] [--emulatore=CMD]... PROGRAM
 """
 from comune import Conteggio, carica, confronta, opzioni, ricerca
 

@@ -4,7 +4,7 @@ passes rpmlint (rpmlint); the .deb built twice, in two build directories,
 comes out the same bytes (riproducibile); the Windows ZIP holds the program,
 the license and the README in one folder, and the program in it runs (zip).
 
-usage: pacchetti.py CHECK [--emulatore CMD]... CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION CXX_COMPILER
+usage: pacchetti.py CHECK [--emulatore=CMD]... CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION CXX_COMPILER
 """
 import argparse
 import glob
