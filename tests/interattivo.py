@@ -73,20 +73,27 @@ class Fallito(Exception):
     pass
 
 
-# The program's environment; with the interrupting library preloaded, its
-# calls on standard input and output are interrupted every other time.
-AMBIENTE = None
+# Libraries preloaded into every program started; with the interrupting one,
+# its calls on standard input and output are interrupted every other time.
+PRECARICATE = []
 
 
-def avvia(ambiente=None, **altro):
-    return subprocess.Popen(comune.COMANDO, env=ambiente or AMBIENTE, **altro)
+def ambiente(librerie):
+    """The program's environment with `librerie` preloaded.  The build names
+    libraries only where they can be preloaded: into a native program, or into
+    one run under qemu-user, where they must reach the emulated program and
+    not qemu itself."""
+    if not librerie:
+        return None
+    elenco = ":".join(librerie)
+    if comune.EMULATORE:
+        return dict(os.environ, QEMU_SET_ENV="LD_PRELOAD=" + elenco)
+    return dict(os.environ, LD_PRELOAD=elenco)
 
 
-def precarica(libreria):
-    """The program's environment with `libreria` preloaded too."""
-    ambiente = dict(AMBIENTE or os.environ)
-    ambiente["LD_PRELOAD"] = ":".join(filter(None, [ambiente.get("LD_PRELOAD"), libreria]))
-    return ambiente
+def avvia(altre=(), **altro):
+    """Starts the program, with `altre` preloaded as well."""
+    return subprocess.Popen(comune.COMANDO, env=ambiente(PRECARICATE + list(altre)), **altro)
 
 
 class Pipe:
@@ -126,7 +133,7 @@ class Terminale:
     """A pseudo-terminal, left non-blocking if asked: then standard input and
     output, one open terminal, are both non-blocking."""
 
-    def __init__(self, non_bloccante, ambiente=None):
+    def __init__(self, non_bloccante, altre=()):
         self.nome = "terminale non bloccante" if non_bloccante else "terminale"
         self.uscita, slave = pty.openpty()
         modo = termios.tcgetattr(slave)
@@ -134,7 +141,7 @@ class Terminale:
         modo[3] &= ~termios.ECHO
         termios.tcsetattr(slave, termios.TCSANOW, modo)
         os.set_blocking(slave, not non_bloccante)
-        self.p = avvia(ambiente, stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+        self.p = avvia(altre, stdin=slave, stdout=slave, stderr=subprocess.PIPE,
                        start_new_session=True)
         os.close(slave)
 
@@ -346,7 +353,7 @@ def terminale_fermo_senza_girare(libreria):
     does (tests/pollmacos.cpp, preloaded), the program waits a second at a
     prompt asleep, then ends the session right."""
     return senza_girare(*tempo_di_processore(
-        lambda: in_dialogo(Terminale(True, precarica(libreria)), FERMO, risposta(b"house") + ALTRA)))
+        lambda: in_dialogo(Terminale(True, [libreria]), FERMO, risposta(b"house") + ALTRA)))
 
 
 def esito_contro_modello(sessione, stato, uscita, errori):
@@ -380,11 +387,10 @@ def sessioni(conteggio, titolo):
             conteggio.esito("terminale fermo senza girare a vuoto, con il poll() di macOS%s" % titolo,
                             terminale_fermo_senza_girare(macos))
         else:
-            print("SKIP: poll() di macOS%s: no library to stand in for it (a native Unix build makes one)" % titolo)
+            print("SKIP: poll() di macOS%s: no library to stand in for it (a Unix build makes one)" % titolo)
 
 
 def main():
-    global AMBIENTE
     opzioni()
     conteggio = Conteggio()
     if comune.WINDOWS:
@@ -393,7 +399,7 @@ def main():
     sessioni(conteggio, "")
     libreria = os.environ.get("DIZIONARIO_INTERROMPI")
     if libreria:
-        AMBIENTE = dict(os.environ, LD_PRELOAD=libreria)
+        PRECARICATE.append(libreria)
         sessioni(conteggio, ", con interruzioni")
     else:
         print("SKIP: con interruzioni: no library to interrupt the program's calls (a Unix build makes one)")
