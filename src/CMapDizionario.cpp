@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory_resource>
+#include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The system's own calls on descriptors 0 and 1: a read returns what is
 // waiting and waits only when nothing is.  On Windows they are the C
@@ -98,13 +100,6 @@ constexpr const char* ErroreScrittura = "errore di scrittura";
 constexpr const char* ErroreMemoria = "memoria esaurita";
 
 constexpr std::size_t Blocco = 1 << 16;
-
-// The dictionary's texts and its tree nodes live in two arenas released at the
-// end of the run; a replaced translation leaves its old bytes behind.  Kept
-// apart from the texts, the nodes pack tighter, so a walk down the tree
-// touches less memory.
-std::pmr::monotonic_buffer_resource testi;
-std::pmr::monotonic_buffer_resource nodi;
 
 char ingresso[Blocco];
 std::size_t letto = 0;      // ingresso[letto, pieno) is input not yet taken
@@ -237,14 +232,58 @@ std::string_view Testo(const char* registrato)
 	return {registrato, lunghezza};
 }
 
-// Copies a text, behind its length, into the arena for good.
-const char* Conserva(std::string_view testo)
+// Keys are never removed, so each is copied for good into blocks kept to the
+// end of the run, with its first translation behind it when that is short.
+// A translation that replaces another, or a long one, has a heap block of its
+// own, freed when it is replaced in turn: what the dictionary keeps follows
+// what it holds, give or take a short translation per word.
+std::vector<std::unique_ptr<char[]>> blocchi;
+char* libero = nullptr;     // blocchi.back()[libero, libero + avanzo) is unused
+std::size_t avanzo = 0;
+constexpr std::size_t MassimaNelBlocco = 64;
+
+char* Riserva(std::size_t quanti)
+{
+	if (quanti > avanzo) {
+		std::size_t misura = std::max(quanti, Blocco);
+		std::unique_ptr<char[]> blocco(new char[misura]);
+		blocchi.push_back(std::move(blocco));
+		libero = blocchi.back().get();
+		avanzo = misura;
+	}
+	char* dove = libero;
+	libero += quanti;
+	avanzo -= quanti;
+	return dove;
+}
+
+// Writes the text behind its length at `dove`; returns where it ends.
+char* Copia(char* dove, std::string_view testo)
+{
+	dove += ScriviLunghezza(testo.size(), dove);
+	return std::copy(testo.begin(), testo.end(), dove);
+}
+
+std::size_t Misura(std::string_view testo)
 {
 	char lunghezza[MassimaLunghezza];
-	std::size_t n = ScriviLunghezza(testo.size(), lunghezza);
-	auto* copia = static_cast<char*>(testi.allocate(n + testo.size(), 1));
-	std::copy(lunghezza, lunghezza + n, copia);
-	std::copy(testo.begin(), testo.end(), copia + n);
+	return ScriviLunghezza(testo.size(), lunghezza) + testo.size();
+}
+
+// The key for good, with the translation behind it when `traduzione` is given.
+const char* ConservaChiave(std::string_view parola, std::string_view* traduzione)
+{
+	char* copia = Riserva(Misura(parola) + (traduzione ? Misura(*traduzione) : 0));
+	char* fine = Copia(copia, parola);
+	if (traduzione)
+		Copia(fine, *traduzione);
+	return copia;
+}
+
+std::unique_ptr<char[]> ConservaTraduzione(std::string_view traduzione)
+{
+	std::unique_ptr<char[]> copia(new char[Misura(traduzione)]);
+	Copia(copia.get(), traduzione);
 	return copia;
 }
 
@@ -285,7 +324,8 @@ Chiave ChiaveCercata(std::string_view parola)
 
 } // namespace
 
-std::pmr::map<Chiave, const char*, decltype(&Precede)> dizionario{Precede, &nodi};
+// A word's translation is on the heap, or behind its key where this is null.
+std::map<Chiave, std::unique_ptr<char[]>, decltype(&Precede)> dizionario{Precede};
 
 namespace {
 
@@ -293,11 +333,21 @@ void Memorizza(std::string_view parola, std::string_view traduzione)
 {
 	Chiave chiave = ChiaveCercata(parola);
 	auto voce = dizionario.lower_bound(chiave);
-	if (voce == dizionario.end() || Precede(chiave, voce->first)) {
-		chiave.second = Conserva(parola);
-		voce = dizionario.emplace_hint(voce, chiave, nullptr);
+	if (voce != dizionario.end() && !Precede(chiave, voce->first)) {
+		voce->second = ConservaTraduzione(traduzione);
+		return;
 	}
-	voce->second = Conserva(traduzione);
+	bool breve = traduzione.size() <= MassimaNelBlocco;
+	chiave.second = ConservaChiave(parola, breve ? &traduzione : nullptr);
+	dizionario.emplace_hint(voce, chiave, breve ? nullptr : ConservaTraduzione(traduzione));
+}
+
+std::string_view TraduzioneDi(const std::pair<const Chiave, std::unique_ptr<char[]>>& voce)
+{
+	if (voce.second)
+		return Testo(voce.second.get());
+	std::string_view chiave = Testo(voce.first.second);
+	return Testo(chiave.data() + chiave.size());
 }
 
 void Rispondi(std::string_view parola)
@@ -308,7 +358,13 @@ void Rispondi(std::string_view parola)
 		return;
 	}
 	Scrivi(Traduzione);
-	ScriviRiga(Testo(voce->second));
+	ScriviRiga(TraduzioneDi(*voce));
+}
+
+[[noreturn]] void MemoriaEsaurita()
+{
+	Consegna();
+	Termina(ErroreMemoria, ENOMEM);
 }
 
 } // namespace
@@ -341,8 +397,10 @@ int main()
 		CaricaDizionario();
 		Trova();
 	} catch (const std::bad_alloc&) {
-		Consegna();
-		Termina(ErroreMemoria, ENOMEM);
+		MemoriaEsaurita();
+	} catch (const std::length_error&) {
+		// A text longer than a string can hold: out of room all the same.
+		MemoriaEsaurita();
 	}
 	Consegna();
 	return 0;

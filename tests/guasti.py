@@ -1,7 +1,8 @@
 """Failures the program must report rather than hide: each one ends the run with
 status 1 and a single line on stderr naming the program and the system's reason,
 after delivering what it had written before.  Also: output that never has to
-fit in memory, and arguments that are ignored.
+fit in memory, memory that follows what the dictionary holds, and arguments
+that are ignored.
 
 usage: guasti.py [--windows] [--emulatore=CMD]... PROGRAM
 """
@@ -120,11 +121,7 @@ def uscita_lunga(conteggio):
     ]
     with tempfile.TemporaryDirectory() as cartella:
         for nome, dati, atteso in casi:
-            with in_un_file(cartella, dati) as ingresso, \
-                    open(os.path.join(cartella, "uscita"), "w+b") as uscita:
-                r = esegui(ingresso, limite=LIMITE, stdout=uscita)
-                uscita.seek(0)
-                scritto = uscita.read()
+            r, scritto = scritto_in_un_file(cartella, dati, limite=LIMITE)
             atteso = sul_terminale(atteso)
             problemi = []
             if r.returncode != 0 or r.stderr:
@@ -137,6 +134,71 @@ def uscita_lunga(conteggio):
             conteggio.esito(nome, problemi)
 
 
+def scritto_in_un_file(cartella, dati, limite=None):
+    """Runs the program on `dati` held in a file, its output sent to a file;
+    returns the run and what it wrote."""
+    with in_un_file(cartella, dati) as ingresso, \
+            open(os.path.join(cartella, "uscita"), "w+b") as uscita:
+        r = esegui(ingresso, limite=limite, stdout=uscita)
+        uscita.seek(0)
+        return r, uscita.read()
+
+
+def ridefinizioni(conteggio):
+    """Memory follows what the dictionary holds, not what it was told: a
+    replaced translation gives its room back."""
+    n = 1_000_000
+    ultima = b"%099d" % (n - 1)
+    casi = [
+        ("una parola ridefinita un milione di volte in 64 MiB di memoria",
+         b"".join(b"parola %099d\n" % i for i in range(n)) + b"*\nparola\n*\n",
+         carica(n) + ricerca(ultima)),
+        # A long first translation is not kept behind its word for good.
+        ("mille traduzioni di 100 KB sostituite in 64 MiB di memoria",
+         b"".join(b"p%d %s p%d t%d\n" % (i, b"x" * 100_000, i, i) for i in range(1000))
+         + b"*\np0 p999\n*\n", carica(2000) + ricerca(b"t0", b"t999")),
+    ]
+    with tempfile.TemporaryDirectory() as cartella:
+        for nome, dati, atteso in casi:
+            r, scritto = scritto_in_un_file(cartella, dati, limite=LIMITE)
+            problemi = []
+            if r.returncode != 0 or r.stderr:
+                problemi.append("exit status %d, stderr %r" % (r.returncode, r.stderr[:300]))
+            if scritto != sul_terminale(atteso):
+                problemi.append("stdout differs:\n" + differenza(sul_terminale(atteso), scritto))
+            conteggio.esito(nome, problemi)
+
+
+def elf_a_32_bit():
+    """Whether the program is a 32-bit ELF file, where a string holds at most
+    about 1 GiB."""
+    with open(comune.COMANDO[-1], "rb") as f:
+        testa = f.read(5)
+    return testa[:4] == b"\x7fELF" and testa[4] == 1
+
+
+def oltre_la_stringa(conteggio):
+    """A word longer than a string can hold, 1.2 GB streamed through a pipe,
+    ends the run as running out of memory does."""
+    blocco = b"x" * (1 << 20)
+    with tempfile.TemporaryFile() as uscita, tempfile.TemporaryFile() as errori:
+        p = subprocess.Popen(comune.COMANDO, stdin=subprocess.PIPE, stdout=uscita, stderr=errori)
+        try:
+            p.stdin.write(b"a b\n")
+            for _ in range(1200):
+                p.stdin.write(blocco)
+            p.stdin.write(b" c\n*\n*\n")
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
+        p.wait(timeout=600)
+        uscita.seek(0)
+        errori.seek(0)
+        r = subprocess.CompletedProcess(p.args, p.returncode, uscita.read(), errori.read())
+    controlla("una parola di 1,2 GB oltre il limite di una stringa", r, 1, carica(1), os.strerror(errno.ENOMEM),
+              conteggio)
+
+
 def argomenti_ignorati(conteggio):
     atteso = carica(3) + ricerca(b"dog", None)
     for argomenti in (["--help"], ["-"], ["*", "casa", "parole.txt"]):
@@ -146,7 +208,9 @@ def argomenti_ignorati(conteggio):
 
 def impedimento(prova):
     """Why a case cannot run on this build, or None."""
-    if prova in (memoria_esaurita, uscita_lunga):
+    if prova is oltre_la_stringa and not elf_a_32_bit():
+        return "only a 32-bit build's strings stop short of the memory a test can stream (about 1 GiB)"
+    if prova in (memoria_esaurita, uscita_lunga, ridefinizioni):
         if os.environ.get("DIZIONARIO_SANITIZZATO"):
             return "the sanitizers' shadow memory does not fit under a 64 MiB address-space limit"
         if comune.WINDOWS:
@@ -163,7 +227,7 @@ def main():
     opzioni()
     conteggio = Conteggio()
     for prova in (uscita_piena, uscita_chiusa, ingresso_cartella, memoria_esaurita, uscita_lunga,
-                  argomenti_ignorati):
+                  ridefinizioni, oltre_la_stringa, argomenti_ignorati):
         perche = impedimento(prova)
         if perche:
             print("SKIP: %s: %s" % (prova.__name__, perche))
