@@ -46,13 +46,13 @@ LIBRERIE = [
 
 
 def disponibile(compilatore, opzioni):
-    """Whether that compiler builds a C++17 program with <memory_resource>."""
+    """Whether that compiler builds a C++17 program with that library."""
     if compilatore is None:
         return True
     if not shutil.which(compilatore):
         return False
     prova = subprocess.run([compilatore, "-std=c++17", *opzioni, "-x", "c++", "-", "-o", os.devnull],
-                           input="#include <memory_resource>\nint main() {}\n", text=True,
+                           input="#include <map>\nint main() {}\n", text=True,
                            capture_output=True)
     return prova.returncode == 0
 
