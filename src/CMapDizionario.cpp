@@ -19,14 +19,67 @@
 // The system's own calls on descriptors 0 and 1: a read returns what is
 // waiting and waits only when nothing is.  On Windows they are the C
 // runtime's text streams: CRLF reads as LF, a Ctrl-Z byte ends the input,
-// and LF is written as CRLF.
+// and LF is written as CRLF; a console is read as below.
 #ifdef _WIN32
 #include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min, not the macro
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 namespace {
 
+// A console is read as UTF-16 and converted to its input code page, which
+// gives the bytes the console stands for: through _read, Windows 10's console
+// turns every non-ASCII character into a NUL at code page 65001.
+HANDLE ConsoleIngresso()
+{
+	auto console = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+	DWORD modo;
+	return GetConsoleMode(console, &modo) ? console : nullptr;
+}
+
+const HANDLE console = ConsoleIngresso();
+bool consoleFinita = false;
+wchar_t metaSospesa = 0;  // a surrogate pair's first half, read last time
+
+// As the C runtime's text mode, a Ctrl-Z ends the input where it stands.  No
+// code page takes more than four bytes for one UTF-16 unit.
+long LeggiConsole(char* dove, std::size_t quanti)
+{
+	wchar_t larghi[1 << 14];
+	std::size_t spazio = std::min(quanti / 4, sizeof larghi / sizeof *larghi);
+	std::size_t n = 0;
+	while (n == 0) {
+		if (consoleFinita)
+			return 0;
+		if (metaSospesa)
+			larghi[n++] = std::exchange(metaSospesa, L'\0');
+		DWORD letti = 0;
+		if (!ReadConsoleW(console, larghi + n, static_cast<DWORD>(spazio - n), &letti, nullptr)) {
+			errno = EIO;
+			return -1;
+		}
+		wchar_t* fine = std::find(larghi + n, larghi + n + letti, L'\x1a');
+		consoleFinita = letti == 0 || fine != larghi + n + letti;
+		n = static_cast<std::size_t>(fine - larghi);
+		if (!consoleFinita && larghi[n - 1] >= 0xD800 && larghi[n - 1] < 0xDC00)
+			metaSospesa = larghi[--n];
+	}
+	int scritti = WideCharToMultiByte(GetConsoleCP(), 0, larghi, static_cast<int>(n), dove,
+	                                  static_cast<int>(quanti), nullptr, nullptr);
+	if (scritti <= 0) {
+		errno = EIO;
+		return -1;
+	}
+	return scritti;
+}
+
 long LeggiSistema(char* dove, std::size_t quanti)
 {
+	if (console)
+		return LeggiConsole(dove, quanti);
 	return _read(0, dove, static_cast<unsigned>(quanti));
 }
 
