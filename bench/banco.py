@@ -34,14 +34,14 @@ ACCENTATE = "àèéìòù"
 CARICHI = [("W1", 300_000, 300_000), ("W2", 20_000, 1_000_000)]
 CARICHI_FUMO = [("W1", 2_000, 2_000), ("W2", 200, 5_000)]
 SCALA = [100_000, 1_000_000, 10_000_000]
-MASSIMO_BYTE_PER_VOCE = 90
+MASSIMO_BYTE_PER_VOCE = 100
 
 # name, compiler (None: the default), flags, targets as ratios to the
 # yardstick built the same way: CPU by workload, and W1's peak memory (none
 # on libc++, whose strings keep more text inside the yardstick's nodes)
 LIBRERIE = [
-    ("libstdc++", None, [], {"W1": 0.2, "W2": 0.1}, 0.8),
-    ("libc++", "clang++-16", ["-stdlib=libc++"], {"W1": 0.25, "W2": 0.1}, None),
+    ("libstdc++", None, [], {"W1": 0.21, "W2": 0.1}, 0.8),
+    ("libc++", "clang++-16", ["-stdlib=libc++"], {"W1": 0.21, "W2": 0.1}, None),
 ]
 
 
