@@ -7,38 +7,61 @@ byte by byte, Windows 10's console loses every non-ASCII letter at code page
 
 usage: console.py --windows --emulatore=WINE PROGRAM
 """
+import fcntl
 import os
 import pty
 import select
 import shutil
+import struct
 import subprocess
 import tempfile
+import termios
 import time
 import tty
 
 import comune
-from comune import Conteggio, carica, differenza, opzioni, ricerca, sul_terminale
+from comune import TRADUZIONE, Conteggio, carica, differenza, opzioni, ricerca, sul_terminale
 
 ATTESA = 30.0  # seconds for a whole session
+# A console's edit line holds no more than its window: this one takes a line
+# longer than one of the program's reads (16,384 UTF-16 units).
+RIGHE, COLONNE = 250, 200
 
 ACCENTI = [("città", "city"), ("cittá", "città"), ("è", "is"), ("perché", "why"),
            ("così", "così"), ("però", "but"), ("più", "più")]
 CERCATE = ["città", "cittá", "è", "perché", "così", "però", "più", "citta", "cittâ", "city"]
-# Wine's console takes lines of up to about 4,000 characters: not one longer
-# than one of the program's reads.
-LUNGA = "a" * 3000 + "\U0001F600" + "ù" * 50
+TROVATE = [dict(ACCENTI).get(p) for p in CERCATE]
+# Its surrogate pair stands across the end of the first read of its line.
+LUNGA = "a" * (16383 - len("lunga ")) + "\U0001F600" + "ù" * 50
 
-# name, code pages, lines typed, pairs stored, the translation of each word
-# looked up (None: not found)
+
+def dialogo(coppie, *traduzioni, ancora=b""):
+    """What the program writes: `coppie` pairs loaded, `ancora` after them,
+    then the answers to the words looked up; in a code page, given later."""
+    return lambda codifica: carica(coppie) + ancora + ricerca(
+        *[None if t is None else t.encode(codifica) for t in traduzioni])
+
+
+# name, code pages, what is typed (a carriage return is Enter), what the
+# program must write, its status; the terminal is closed once it has
+# written that when the status is 1
 SESSIONI = [
-    ("accenti", ("65001", "850"),
-     ["%s %s" % c for c in ACCENTI] + ["*"] + CERCATE + ["*"], len(ACCENTI),
-     [dict(ACCENTI).get(p) for p in CERCATE]),
-    ("parole su una riga", ("65001", "850"),
-     [" ".join("%s %s" % c for c in ACCENTI) + " *", " ".join(CERCATE) + " *"], len(ACCENTI),
-     [dict(ACCENTI).get(p) for p in CERCATE]),
-    ("riga lunga con un carattere fuori dal piano di base", ("65001",),
-     [LUNGA + " lunga", "*", LUNGA, LUNGA[:3000], "*"], 1, ["lunga", None]),
+    "Parole accentate",
+    ("una coppia per riga", ("65001", "850"),
+     "".join("%s %s\r" % c for c in ACCENTI) + "*\r" + "\r".join(CERCATE) + "\r*\r",
+     dialogo(len(ACCENTI), *TROVATE), 0),
+    ("tutto su due righe", ("65001", "850"),
+     " ".join("%s %s" % c for c in ACCENTI) + " *\r" + " ".join(CERCATE) + " *\r",
+     dialogo(len(ACCENTI), *TROVATE), 0),
+    ("riga piu' lunga di una lettura", ("65001",),
+     "lunga %s\r*\rlunga\r%s\r*\r" % (LUNGA, LUNGA), dialogo(1, LUNGA, None), 0),
+
+    "Fine dell'input",
+    ("Ctrl-Z e Invio", ("65001", "850"), "casa house\r\x1a\rcane dog\r*\rcasa\r*\r",
+     dialogo(1), 0),
+    ("Ctrl-Z dentro una riga", ("65001", "850"), "casa house cane\x1adog\r*\rcasa\r*\r",
+     dialogo(1, ancora=TRADUZIONE), 0),
+    ("terminale chiuso", ("65001",), "casa house\r", lambda _: carica(1), 1),
 ]
 
 
@@ -47,13 +70,16 @@ def percorso_windows(percorso):
     return "Z:" + percorso.replace("/", "\\")
 
 
-def digita(madre, testo, processo, traccia):
+def digita(madre, testo, processo, traccia, uscita, chiudi_dopo):
     """Once the program waits at the console, as a person would, types `testo`
     while reading what it echoes, so that neither side of the terminal fills
     up; returns once the session ends.  Wine's console trace names each read
-    it serves, whichever call asked for it."""
+    it serves, whichever call asked for it.  With `chiudi_dopo`, the terminal
+    goes away once the output file holds that many bytes."""
     fine = time.monotonic() + ATTESA
     while processo.poll() is None and time.monotonic() < fine:
+        if chiudi_dopo is not None and not testo and os.path.getsize(uscita) >= chiudi_dopo:
+            break
         pronto = testo and b":trace:console:read_console" in open(traccia, "rb").read()
         leggibili, scrivibili, _ = select.select([madre], [madre] if pronto else [], [], 0.05)
         if leggibili:
@@ -63,6 +89,7 @@ def digita(madre, testo, processo, traccia):
                 break
         if scrivibili:
             testo = testo[os.write(madre, testo[:512]):]
+    os.close(madre)
     try:
         processo.wait(timeout=max(fine - time.monotonic(), 1))
     except subprocess.TimeoutExpired:
@@ -72,47 +99,49 @@ def digita(madre, testo, processo, traccia):
     return None
 
 
-def sessione(codepage, righe):
-    """Runs the program at a console set to that code page, types the lines;
-    returns its status, its output and wine's trace of the console."""
+def sessione(codepage, testo, chiudi_dopo):
+    """Runs the program at a console set to that code page and types `testo`;
+    returns its status, a problem with the session or None, its standard
+    output and error, and wine's trace of the console."""
     with tempfile.TemporaryDirectory() as cartella:
-        uscita = os.path.join(cartella, "uscita")
-        percorsi = [percorso_windows(os.path.abspath(p)) for p in (comune.COMANDO[-1], uscita)]
+        uscita, errori = os.path.join(cartella, "uscita"), os.path.join(cartella, "errori")
+        percorsi = [percorso_windows(os.path.abspath(p)) for p in (comune.COMANDO[-1], uscita, errori)]
         # Wine's cmd.exe takes a quoted path in this line for a missing one.
         if any(" " in p for p in percorsi):
-            return None, "a path holds a blank: %s" % percorsi, b"", []
-        comando = "chcp %s >nul & %s > %s" % (codepage, *percorsi)
+            return None, "a path holds a blank: %s" % percorsi, b"", b"", []
+        comando = "chcp %s >nul & %s > %s 2> %s" % (codepage, *percorsi)
         ambiente = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", WINEDEBUG="trace+console")
         madre, figlia = pty.openpty()
         # Raw from the start, as wine's console sets it only once it runs: else
         # a carriage return typed before that would arrive as a line feed,
         # which the console takes for a character, not for Enter.
         tty.setraw(figlia)
+        fcntl.ioctl(figlia, termios.TIOCSWINSZ, struct.pack("HHHH", RIGHE, COLONNE, 0, 0))
         with open(os.path.join(cartella, "traccia"), "w+b") as traccia:
             processo = subprocess.Popen(comune.EMULATORE + ["cmd", "/c", comando], stdin=figlia,
                                         stdout=figlia, stderr=traccia, env=ambiente, cwd=cartella)
             os.close(figlia)
-            try:
-                # Enter at a console is a carriage return.
-                errore = digita(madre, "".join(r + "\r" for r in righe).encode(), processo, traccia.name)
-            finally:
-                os.close(madre)
+            errore = digita(madre, testo.encode(), processo, traccia.name, uscita, chiudi_dopo)
             traccia.seek(0)
             righe_traccia = traccia.read().splitlines()
-        scritto = open(uscita, "rb").read() if os.path.exists(uscita) else b""
-    return processo.returncode, errore, scritto, righe_traccia
+        scritto, scritto_errori = [open(f, "rb").read() if os.path.exists(f) else b"" for f in (uscita, errori)]
+    return processo.returncode, errore, scritto, scritto_errori, righe_traccia
 
 
-def esegui(codepage, righe, coppie, traduzioni):
-    codifica = "utf-8" if codepage == "65001" else "cp" + codepage
-    atteso = sul_terminale(carica(coppie) + ricerca(
-        *[None if t is None else t.encode(codifica) for t in traduzioni]))
-    stato, errore, scritto, traccia = sessione(codepage, righe)
+def esegui(codepage, testo, atteso, stato_atteso):
+    atteso = sul_terminale(atteso("utf-8" if codepage == "65001" else "cp" + codepage))
+    chiudi_dopo = len(atteso) if stato_atteso else None
+    stato, errore, scritto, errori, traccia = sessione(codepage, testo, chiudi_dopo)
     problemi = [errore] if errore else []
-    if stato not in (0, None):
-        problemi.append("exit status %d, expected 0" % stato)
+    if stato is not None and stato != stato_atteso:
+        problemi.append("exit status %d, expected %d" % (stato, stato_atteso))
     if scritto != atteso:
         problemi.append("the output file differs:\n" + differenza(atteso, scritto))
+    if stato_atteso == 0 and errori:
+        problemi.append("stderr: %r" % errori[:300])
+    if stato_atteso == 1 and not (errori.startswith(b"dizionario: errore di lettura: ")
+                                  and errori.endswith(b"\r\n") and errori.count(b"\n") == 1):
+        problemi.append("stderr is not one line saying the read failed: %r" % errori[:300])
     if not any(b":trace:console:ReadConsoleW " in r for r in traccia):
         problemi.append("the console was not read with ReadConsoleW (%d lines of wine's console trace)"
                         % len(traccia))
@@ -126,9 +155,12 @@ def main():
     if not shutil.which(comune.EMULATORE[0]):
         comune.salta("%s is not installed" % comune.EMULATORE[0])
     conteggio = Conteggio()
-    for nome, pagine, righe, coppie, traduzioni in SESSIONI:
+    for riga in SESSIONI:
+        if isinstance(riga, str):
+            continue
+        nome, pagine, testo, atteso, stato = riga
         for codepage in pagine:
-            conteggio.esito("%s, code page %s" % (nome, codepage), esegui(codepage, righe, coppie, traduzioni))
+            conteggio.esito("%s, code page %s" % (nome, codepage), esegui(codepage, testo, atteso, stato))
     conteggio.chiudi()
 
 
