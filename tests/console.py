@@ -7,6 +7,7 @@ byte by byte, Windows 10's console loses every non-ASCII letter at code page
 
 usage: console.py --windows --emulatore=WINE PROGRAM
 """
+import errno
 import fcntl
 import os
 import pty
@@ -31,8 +32,11 @@ ACCENTI = [("città", "city"), ("cittá", "città"), ("è", "is"), ("perché", "
            ("così", "così"), ("però", "but"), ("più", "più")]
 CERCATE = ["città", "cittá", "è", "perché", "così", "però", "più", "citta", "cittâ", "city"]
 TROVATE = [dict(ACCENTI).get(p) for p in CERCATE]
-# Its surrogate pair stands across the end of the first read of its line.
-LUNGA = "a" * (16383 - len("lunga ")) + "\U0001F600" + "ù" * 50
+# Lines longer than one read: U+10000's surrogate pair, D800 DC00, stands
+# across the end of the first read of the line, or ends just at it.
+LETTURA = 16384
+A_CAVALLO = "a" * (LETTURA - 1 - len("lunga ")) + "\U00010000" + "ù" * 50
+DENTRO = "b" * (LETTURA - 2 - len("lunga ")) + "\U00010000" + "ù" * 50
 
 
 def dialogo(coppie, *traduzioni, ancora=b""):
@@ -53,8 +57,11 @@ SESSIONI = [
     ("tutto su due righe", ("65001", "850"),
      " ".join("%s %s" % c for c in ACCENTI) + " *\r" + " ".join(CERCATE) + " *\r",
      dialogo(len(ACCENTI), *TROVATE), 0),
-    ("riga piu' lunga di una lettura", ("65001",),
-     "lunga %s\r*\rlunga\r%s\r*\r" % (LUNGA, LUNGA), dialogo(1, LUNGA, None), 0),
+] + [
+    ("riga piu' lunga di una lettura, %s" % nome, ("65001",),
+     "lunga %s\r*\rlunga\r%s\r*\r" % (testo, testo), dialogo(1, testo, None), 0)
+    for nome, testo in (("coppia surrogata a cavallo", A_CAVALLO), ("coppia surrogata dentro", DENTRO))
+] + [
 
     "Fine dell'input",
     ("Ctrl-Z e Invio", ("65001", "850"), "casa house\r\x1a\rcane dog\r*\rcasa\r*\r",
@@ -139,9 +146,9 @@ def esegui(codepage, testo, atteso, stato_atteso):
         problemi.append("the output file differs:\n" + differenza(atteso, scritto))
     if stato_atteso == 0 and errori:
         problemi.append("stderr: %r" % errori[:300])
-    if stato_atteso == 1 and not (errori.startswith(b"dizionario: errore di lettura: ")
-                                  and errori.endswith(b"\r\n") and errori.count(b"\n") == 1):
-        problemi.append("stderr is not one line saying the read failed: %r" % errori[:300])
+    riga = ("dizionario: errore di lettura: %s\r\n" % os.strerror(errno.EIO)).encode()
+    if stato_atteso == 1 and errori != riga:
+        problemi.append("stderr is %r, not %r" % (errori[:300], riga))
     if not any(b":trace:console:ReadConsoleW " in r for r in traccia):
         problemi.append("the console was not read with ReadConsoleW (%d lines of wine's console trace)"
                         % len(traccia))
