@@ -68,7 +68,8 @@ SESSIONI = [
      dialogo(1), 0),
     ("Ctrl-Z dentro una riga", ("65001", "850"), "casa house cane\x1adog\r*\rcasa\r*\r",
      dialogo(1, ancora=TRADUZIONE), 0),
-    ("Ctrl-Z subito dopo una parola cercata", ("65001",), "casa house\r*\rcasa\x1a\r",
+    # The read before the Ctrl-Z gives a single byte.
+    ("Ctrl-Z subito dopo una parola cercata", ("65001",), "a house\r*\ra\x1a\r",
      dialogo(1, "house"), 0),
     ("terminale chiuso", ("65001",), "casa house\r", lambda _: carica(1), 1),
 ]
