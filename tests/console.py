@@ -32,11 +32,13 @@ ACCENTI = [("città", "city"), ("cittá", "città"), ("è", "is"), ("perché", "
            ("così", "così"), ("però", "but"), ("più", "più")]
 CERCATE = ["città", "cittá", "è", "perché", "così", "però", "più", "citta", "cittâ", "city"]
 TROVATE = [dict(ACCENTI).get(p) for p in CERCATE]
-# Lines longer than one read: U+10000's surrogate pair, D800 DC00, stands
-# across the end of the first read of the line, or ends just at it.
+# Lines longer than one read: a surrogate pair, of the first character
+# beyond the Basic Multilingual Plane (D800 DC00) or of the last (DBFF DFFF),
+# stands across the end of the first read of the line, or ends just at it.
 LETTURA = 16384
-A_CAVALLO = "a" * (LETTURA - 1 - len("lunga ")) + "\U00010000" + "ù" * 50
-DENTRO = "b" * (LETTURA - 2 - len("lunga ")) + "\U00010000" + "ù" * 50
+LUNGHE = [("coppia surrogata %s %s" % (dove, nome), lettera * (LETTURA - n - len("lunga ")) + c + "ù" * 50)
+          for nome, c in (("U+10000", "\U00010000"), ("U+10FFFF", "\U0010FFFF"))
+          for dove, n, lettera in (("a cavallo", 1, "a"), ("dentro", 2, "b"))]
 
 
 def dialogo(coppie, *traduzioni, ancora=b""):
@@ -60,7 +62,7 @@ SESSIONI = [
 ] + [
     ("riga piu' lunga di una lettura, %s" % nome, ("65001",),
      "lunga %s\r*\rlunga\r%s\r*\r" % (testo, testo), dialogo(1, testo, None), 0)
-    for nome, testo in (("coppia surrogata a cavallo", A_CAVALLO), ("coppia surrogata dentro", DENTRO))
+    for nome, testo in LUNGHE
 ] + [
 
     "Fine dell'input",
