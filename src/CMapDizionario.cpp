@@ -291,18 +291,28 @@ std::string_view Testo(const char* registrato)
 // own, freed when it is replaced in turn: what the dictionary keeps follows
 // what it holds, give or take a short translation per word.
 std::vector<std::unique_ptr<char[]>> blocchi;
-char* libero = nullptr;     // blocchi.back()[libero, libero + avanzo) is unused
+char* libero = nullptr;     // [libero, libero + avanzo) is the open block's unused rest
 std::size_t avanzo = 0;
 constexpr std::size_t MassimaNelBlocco = 64;
+// A larger text has a block of its own and leaves the open one to the texts
+// that follow: a block that is left keeps less than this unused, whatever
+// the order of the words.
+constexpr std::size_t MassimoPerBlocco = Blocco / 8;
+
+char* NuovoBlocco(std::size_t misura)
+{
+	std::unique_ptr<char[]> blocco(new char[misura]);
+	blocchi.push_back(std::move(blocco));
+	return blocchi.back().get();
+}
 
 char* Riserva(std::size_t quanti)
 {
+	if (quanti > MassimoPerBlocco)
+		return NuovoBlocco(quanti);
 	if (quanti > avanzo) {
-		std::size_t misura = std::max(quanti, Blocco);
-		std::unique_ptr<char[]> blocco(new char[misura]);
-		blocchi.push_back(std::move(blocco));
-		libero = blocchi.back().get();
-		avanzo = misura;
+		libero = NuovoBlocco(Blocco);
+		avanzo = Blocco;
 	}
 	char* dove = libero;
 	libero += quanti;

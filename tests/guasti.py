@@ -158,15 +158,44 @@ def ridefinizioni(conteggio):
          b"".join(b"p%d %s p%d t%d\n" % (i, b"x" * 100_000, i, i) for i in range(1000))
          + b"*\np0 p999\n*\n", carica(2000) + ricerca(b"t0", b"t999")),
     ]
+    in_memoria_limitata(casi, LIMITE, conteggio)
+
+
+def in_memoria_limitata(casi, limite, conteggio):
+    """Runs each case (name, stdin, stdout) on files, under that address-space
+    limit; each must end well and write exactly what it expects."""
     with tempfile.TemporaryDirectory() as cartella:
         for nome, dati, atteso in casi:
-            r, scritto = scritto_in_un_file(cartella, dati, limite=LIMITE)
+            r, scritto = scritto_in_un_file(cartella, dati, limite=limite)
             problemi = []
             if r.returncode != 0 or r.stderr:
                 problemi.append("exit status %d, stderr %r" % (r.returncode, r.stderr[:300]))
             if scritto != sul_terminale(atteso):
                 problemi.append("stdout differs:\n" + differenza(sul_terminale(atteso), scritto))
             conteggio.esito(nome, problemi)
+
+
+# Enough address space for 400 words of 80 KB and 400 short ones when the
+# long ones come first; the program needs about 40 MiB.
+LIMITE_PAROLE = 48 << 20
+
+
+def ordine_delle_parole(conteggio):
+    """The words' store needs the same memory whatever the order of the words:
+    a long word does not leave a block for the short ones to waste."""
+    n = 400
+    lunghe = [b"%05d" % i + b"L" * 79_999 for i in range(n)]
+    brevi = [b"b%d" % i for i in range(n)]
+    coppie = {
+        "in ordine": lunghe + brevi,
+        "lunghe e brevi alternate": [p for coppia in zip(lunghe, brevi) for p in coppia],
+    }
+    cercate = [lunghe[-1], brevi[0], brevi[-1] + b"x"]
+    atteso = carica(2 * n) + ricerca(b"t", b"t", None)
+    casi = [("400 parole di 80 KB %s in %d MiB di memoria" % (nome, LIMITE_PAROLE >> 20),
+             b"".join(p + b" t\n" for p in parole) + b"*\n" + b"\n".join(cercate) + b"\n*\n", atteso)
+            for nome, parole in coppie.items()]
+    in_memoria_limitata(casi, LIMITE_PAROLE, conteggio)
 
 
 def elf_a_32_bit():
@@ -210,7 +239,7 @@ def impedimento(prova):
     """Why a case cannot run on this build, or None."""
     if prova is oltre_la_stringa and not elf_a_32_bit():
         return "only a 32-bit build's strings stop short of the memory a test can stream (about 1 GiB)"
-    if prova in (memoria_esaurita, uscita_lunga, ridefinizioni):
+    if prova in (memoria_esaurita, uscita_lunga, ridefinizioni, ordine_delle_parole):
         if os.environ.get("DIZIONARIO_SANITIZZATO"):
             return "the sanitizers' shadow memory does not fit under a 64 MiB address-space limit"
         if comune.WINDOWS:
@@ -227,7 +256,7 @@ def main():
     opzioni()
     conteggio = Conteggio()
     for prova in (uscita_piena, uscita_chiusa, ingresso_cartella, memoria_esaurita, uscita_lunga,
-                  ridefinizioni, oltre_la_stringa, argomenti_ignorati):
+                  ridefinizioni, ordine_delle_parole, oltre_la_stringa, argomenti_ignorati):
         perche = impedimento(prova)
         if perche:
             print("SKIP: %s: %s" % (prova.__name__, perche))
