@@ -22,6 +22,8 @@
 // and LF is written as CRLF; a console is read as below.
 #ifdef _WIN32
 #include <io.h>
+#include <chrono>
+#include <thread>
 #ifndef NOMINMAX
 #define NOMINMAX  // std::min, not the macro
 #endif
@@ -35,14 +37,32 @@ namespace {
 // turns every non-ASCII character into a NUL at code page 65001.
 HANDLE ConsoleIngresso()
 {
-	auto console = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+	auto maniglia = reinterpret_cast<HANDLE>(_get_osfhandle(0));
 	DWORD modo;
-	return GetConsoleMode(console, &modo) ? console : nullptr;
+	return GetConsoleMode(maniglia, &modo) ? maniglia : nullptr;
 }
 
 const HANDLE console = ConsoleIngresso();
 bool consoleFinita = false;
 wchar_t metaSospesa = 0;  // a surrogate pair's first half, read last time
+
+// With line input, Ctrl-C and Ctrl-Break end a read with success and no
+// characters while Windows ends the process from another thread; where they
+// are ignored, the session goes on.  So a read of nothing is read again: the
+// end of input is a Ctrl-Z, and a console that goes away fails the read.  The
+// pause keeps a console that answers nothing at once from making the program
+// spin.
+bool LeggiUnita(wchar_t* dove, std::size_t spazio, DWORD& letti)
+{
+	for (;;) {
+		letti = 0;
+		if (!ReadConsoleW(console, dove, static_cast<DWORD>(spazio), &letti, nullptr))
+			return false;
+		if (letti > 0)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+}
 
 // As the C runtime's text mode, a Ctrl-Z ends the input where it stands.  No
 // code page takes more than four bytes for one UTF-16 unit.
@@ -56,13 +76,13 @@ long LeggiConsole(char* dove, std::size_t quanti)
 			return 0;
 		if (metaSospesa)
 			larghi[n++] = std::exchange(metaSospesa, L'\0');
-		DWORD letti = 0;
-		if (!ReadConsoleW(console, larghi + n, static_cast<DWORD>(spazio - n), &letti, nullptr)) {
+		DWORD letti;
+		if (!LeggiUnita(larghi + n, spazio - n, letti)) {
 			errno = EIO;
 			return -1;
 		}
 		wchar_t* fine = std::find(larghi + n, larghi + n + letti, L'\x1a');
-		consoleFinita = letti == 0 || fine != larghi + n + letti;
+		consoleFinita = fine != larghi + n + letti;
 		n = static_cast<std::size_t>(fine - larghi);
 		if (!consoleFinita && larghi[n - 1] >= 0xD800 && larghi[n - 1] < 0xDC00)
 			metaSospesa = larghi[--n];

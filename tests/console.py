@@ -48,9 +48,10 @@ def dialogo(coppie, *traduzioni, ancora=b""):
         *[None if t is None else t.encode(codifica) for t in traduzioni])
 
 
-# name, code pages, what is typed (a carriage return is Enter), what the
-# program must write, its status; the terminal is closed once it has
-# written that when the status is 1
+# name, code pages, what is typed (a carriage return is Enter; a tuple's
+# pieces each at the program's next read of the console), what the program
+# must write, its status; the terminal is closed once it has written that
+# when the status is 1
 SESSIONI = [
     "Parole accentate",
     ("una coppia per riga", ("65001", "850"),
@@ -74,6 +75,10 @@ SESSIONI = [
     ("Ctrl-Z subito dopo una parola cercata", ("65001",), "a house\r*\ra\x1a\r",
      dialogo(1, "house"), 0),
     ("terminale chiuso", ("65001",), "casa house\r", lambda _: carica(1), 1),
+
+    "Ctrl-C, ignorato da wine come da chi lo ignora",
+    ("Ctrl-C all'inizio di una riga", ("65001", "850"),
+     ("casa house\r", "\x03", "cane dog\r*\rcasa\rcane\r*\r"), dialogo(2, "house", "dog"), 0),
 ]
 
 
@@ -82,18 +87,23 @@ def percorso_windows(percorso):
     return "Z:" + percorso.replace("/", "\\")
 
 
-def digita(madre, testo, processo, traccia, uscita, chiudi_dopo):
-    """Once the program waits at the console, as a person would, types `testo`
-    while reading what it echoes, so that neither side of the terminal fills
-    up; returns once the session ends.  Wine's console trace names each read
-    it serves, whichever call asked for it.  With `chiudi_dopo`, the terminal
-    goes away once the output file holds that many bytes."""
+def digita(madre, pezzi, processo, traccia, uscita, chiudi_dopo):
+    """Types `pezzi` as a person would: each piece once the program waits at
+    the console for one more read than the piece before (wine's console trace
+    names each read it serves, whichever call asked for it), while reading
+    what the terminal echoes, so that neither side of it fills up; returns
+    once the session ends.  With `chiudi_dopo`, the terminal goes away once
+    all is typed and the output file holds that many bytes."""
     fine = time.monotonic() + ATTESA
+    testo, dati = b"", 0
     while processo.poll() is None and time.monotonic() < fine:
-        if chiudi_dopo is not None and not testo and os.path.getsize(uscita) >= chiudi_dopo:
+        if dati < len(pezzi) and open(traccia, "rb").read().count(b":trace:console:read_console") > dati:
+            testo += pezzi[dati]
+            dati += 1
+        if chiudi_dopo is not None and dati == len(pezzi) and not testo \
+                and os.path.getsize(uscita) >= chiudi_dopo:
             break
-        pronto = testo and b":trace:console:read_console" in open(traccia, "rb").read()
-        leggibili, scrivibili, _ = select.select([madre], [madre] if pronto else [], [], 0.05)
+        leggibili, scrivibili, _ = select.select([madre], [madre] if testo else [], [], 0.05)
         if leggibili:
             try:
                 os.read(madre, 65536)
@@ -111,8 +121,8 @@ def digita(madre, testo, processo, traccia, uscita, chiudi_dopo):
     return None
 
 
-def sessione(codepage, testo, chiudi_dopo):
-    """Runs the program at a console set to that code page and types `testo`;
+def sessione(codepage, pezzi, chiudi_dopo):
+    """Runs the program at a console set to that code page and types `pezzi`;
     returns its status, a problem with the session or None, its standard
     output and error, and wine's trace of the console."""
     with tempfile.TemporaryDirectory() as cartella:
@@ -133,17 +143,17 @@ def sessione(codepage, testo, chiudi_dopo):
             processo = subprocess.Popen(comune.EMULATORE + ["cmd", "/c", comando], stdin=figlia,
                                         stdout=figlia, stderr=traccia, env=ambiente, cwd=cartella)
             os.close(figlia)
-            errore = digita(madre, testo.encode(), processo, traccia.name, uscita, chiudi_dopo)
+            errore = digita(madre, [p.encode() for p in pezzi], processo, traccia.name, uscita, chiudi_dopo)
             traccia.seek(0)
             righe_traccia = traccia.read().splitlines()
         scritto, scritto_errori = [open(f, "rb").read() if os.path.exists(f) else b"" for f in (uscita, errori)]
     return processo.returncode, errore, scritto, scritto_errori, righe_traccia
 
 
-def esegui(codepage, testo, atteso, stato_atteso):
+def esegui(codepage, pezzi, atteso, stato_atteso):
     atteso = sul_terminale(atteso("utf-8" if codepage == "65001" else "cp" + codepage))
     chiudi_dopo = len(atteso) if stato_atteso else None
-    stato, errore, scritto, errori, traccia = sessione(codepage, testo, chiudi_dopo)
+    stato, errore, scritto, errori, traccia = sessione(codepage, pezzi, chiudi_dopo)
     problemi = [errore] if errore else []
     if stato is not None and stato != stato_atteso:
         problemi.append("exit status %d, expected %d" % (stato, stato_atteso))
@@ -171,8 +181,9 @@ def main():
         if isinstance(riga, str):
             continue
         nome, pagine, testo, atteso, stato = riga
+        pezzi = [testo] if isinstance(testo, str) else testo
         for codepage in pagine:
-            conteggio.esito("%s, code page %s" % (nome, codepage), esegui(codepage, testo, atteso, stato))
+            conteggio.esito("%s, code page %s" % (nome, codepage), esegui(codepage, pezzi, atteso, stato))
     conteggio.chiudi()
 
 
