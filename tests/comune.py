@@ -5,6 +5,11 @@ typo in the program's own texts makes the tests fail.
 """
 import argparse
 import difflib
+import errno
+import mmap
+import os
+import pty
+import resource
 import subprocess
 import sys
 
@@ -94,6 +99,55 @@ def confronta(ingresso, atteso, stato=0, attesa=60):
     if r.stdout != atteso:
         problemi.append("stdout differs:\n" + differenza(atteso, r.stdout))
     return problemi
+
+
+# What some cases take from the system, which Linux gives and others may not:
+# each answers why it is missing here, or None.  A case that needs it is
+# skipped, saying so, rather than failing or passing without testing.
+
+def senza_disco_pieno():
+    """/dev/full, whose every write fails with ENOSPC (macOS has none)."""
+    try:
+        piena = os.open("/dev/full", os.O_WRONLY)
+        try:
+            os.write(piena, b"x")
+        finally:
+            os.close(piena)
+    except OSError as e:
+        if e.errno == errno.ENOSPC:
+            return None
+        return "/dev/full cannot stand for a full disk here: %s" % (e.strerror or e)
+    return "/dev/full took a write here"
+
+
+def senza_limite_di_memoria(limite):
+    """An address-space limit (RLIMIT_AS) that the system enforces, as macOS
+    does not: a child under `limite` must fail to map twice as much."""
+    pid = os.fork()
+    if pid == 0:
+        try:
+            resource.setrlimit(resource.RLIMIT_AS, (limite, limite))
+            mmap.mmap(-1, 2 * limite)
+            os._exit(1)
+        except (OSError, ValueError):
+            os._exit(0)
+        finally:
+            os._exit(2)
+    stato = os.waitpid(pid, 0)[1]
+    if os.WIFEXITED(stato) and os.WEXITSTATUS(stato) == 0:
+        return None
+    return "the system does not enforce an address-space limit (RLIMIT_AS) of %d MiB" % (limite >> 20)
+
+
+def senza_terminale():
+    """A pseudo-terminal to run the program on."""
+    try:
+        madre, figlia = pty.openpty()
+    except OSError as e:
+        return "no pseudo-terminal can be opened here: %s" % (e.strerror or e)
+    os.close(madre)
+    os.close(figlia)
+    return None
 
 
 SALTATA = 77  # CTest's SKIP_RETURN_CODE: the check did not run here

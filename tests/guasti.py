@@ -13,7 +13,8 @@ import subprocess
 import tempfile
 
 import comune
-from comune import TRADUZIONE, Conteggio, carica, differenza, opzioni, ricerca, sul_terminale
+from comune import (TRADUZIONE, Conteggio, carica, differenza, opzioni, ricerca, senza_disco_pieno,
+                    senza_limite_di_memoria, sul_terminale)
 
 ESEMPIO = b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncane\ngatto\n*\n"
 LIMITE = 64 << 20  # address space for the runs that must live within it
@@ -247,6 +248,9 @@ def impedimento(prova):
         if comune.EMULATORE:
             return "the limit would bind the emulator too (%s), which itself needs more memory than %d MiB" % (
                 " ".join(comune.EMULATORE), LIMITE >> 20)
+        return senza_limite_di_memoria(LIMITE)
+    if prova is uscita_piena:
+        return senza_disco_pieno()
     if prova is ingresso_cartella and comune.WINDOWS:
         return "Windows has no directory that can be opened as standard input"
     return None

@@ -26,8 +26,8 @@ import termios
 import time
 
 import comune
-from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA,
-                    TRADUZIONE, Conteggio, differenza, opzioni, risposta, sul_terminale)
+from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA, TRADUZIONE, Conteggio,
+                    differenza, opzioni, risposta, senza_terminale, sul_terminale)
 from differenziale import modello
 
 ATTESA = 10.0  # seconds for one piece of output to arrive
@@ -89,6 +89,18 @@ def ambiente(librerie):
     if comune.EMULATORE:
         return dict(os.environ, QEMU_SET_ENV="LD_PRELOAD=" + elenco)
     return dict(os.environ, LD_PRELOAD=elenco)
+
+
+def senza_precarico(libreria):
+    """Why `libreria` cannot be preloaded into the program here, or None: it
+    must say that it took hold (tests/presente.h)."""
+    with tempfile.NamedTemporaryFile() as segno:
+        variabili = dict(ambiente([libreria]), DIZIONARIO_PRESENTE=segno.name)
+        subprocess.run(comune.COMANDO, input=b"*\n*\n", env=variabili, capture_output=True, timeout=ATTESA)
+        if segno.read():
+            return None
+    return "%s, preloaded, did not take hold in the program (a loader that ignores LD_PRELOAD, or a static program)" \
+        % os.path.basename(libreria)
 
 
 def avvia(altre=(), **altro):
@@ -366,10 +378,12 @@ def esito_contro_modello(sessione, stato, uscita, errori):
     return problemi
 
 
-def sessioni(conteggio, titolo):
+def sessioni(conteggio, titolo, terminale):
     canali = [(Pipe, False)]
     if not comune.WINDOWS:
-        canali += [(Terminale, False), (Pipe, True), (Terminale, True)]
+        canali += [(Pipe, True)]
+        if terminale:
+            canali += [(Terminale, False), (Terminale, True)]
     for Canale, non_bloccante in canali:
         for nome, passi, coda in DIALOGHI:
             canale = Canale(non_bloccante)
@@ -383,26 +397,44 @@ def sessioni(conteggio, titolo):
         conteggio.esito("ingresso vuoto senza girare a vuoto%s" % titolo, ingresso_vuoto_senza_girare())
         conteggio.esito("uscita piena senza girare a vuoto%s" % titolo, uscita_piena_senza_girare())
         macos = os.environ.get("DIZIONARIO_POLLMACOS")
-        if macos:
+        perche = impedimento_precarico(macos, "no library to stand in for it")
+        if not perche and not terminale:
+            perche = "it needs a pseudo-terminal"
+        if perche:
+            print("SKIP: poll() di macOS%s: %s" % (titolo, perche))
+        else:
             conteggio.esito("terminale fermo senza girare a vuoto, con il poll() di macOS%s" % titolo,
                             terminale_fermo_senza_girare(macos))
-        else:
-            print("SKIP: poll() di macOS%s: no library to stand in for it (a Unix build makes one)" % titolo)
+
+
+def impedimento_precarico(libreria, manca):
+    """Why `libreria` (None where the build makes none, for `manca`) cannot
+    serve here, or None."""
+    if not libreria:
+        return "%s (a Unix build makes one)" % manca
+    return senza_precarico(libreria)
 
 
 def main():
     opzioni()
     conteggio = Conteggio()
+    terminale = False
     if comune.WINDOWS:
         print("SKIP: terminale: the pseudo-terminal half needs a Unix build")
         print("SKIP: non bloccante: a Unix pipe's O_NONBLOCK has no meaning for a Windows program's descriptors")
-    sessioni(conteggio, "")
-    libreria = os.environ.get("DIZIONARIO_INTERROMPI")
-    if libreria:
-        PRECARICATE.append(libreria)
-        sessioni(conteggio, ", con interruzioni")
     else:
-        print("SKIP: con interruzioni: no library to interrupt the program's calls (a Unix build makes one)")
+        perche = senza_terminale()
+        if perche:
+            print("SKIP: terminale: %s" % perche)
+        terminale = not perche
+    sessioni(conteggio, "", terminale)
+    libreria = os.environ.get("DIZIONARIO_INTERROMPI")
+    perche = impedimento_precarico(libreria, "no library to interrupt the program's calls")
+    if perche:
+        print("SKIP: con interruzioni: %s" % perche)
+    else:
+        PRECARICATE.append(libreria)
+        sessioni(conteggio, ", con interruzioni", terminale)
     conteggio.chiudi()
 
 

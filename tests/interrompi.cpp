@@ -13,6 +13,8 @@
 #include <sys/select.h>
 #include <sys/types.h>
 
+#include "presente.h"
+
 namespace {
 
 template <typename Funzione>

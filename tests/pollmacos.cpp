@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include "presente.h"
+
 namespace {
 
 bool Dispositivo(int fd)
