@@ -6,7 +6,6 @@ README's two set-up commands work in it.
 usage: sorgenti.py CMAKE SOURCE_DIR BUILD_DIR VERSION
 """
 import os
-import re
 import subprocess
 import sys
 import tarfile
@@ -15,6 +14,7 @@ import tempfile
 from comune import Conteggio, differenza, salta
 from dialoghi import ESEMPIO
 from installazione import INGRESSO
+from leggimi import comandi_di_avvio
 
 
 def esegui(comando, **altro):
@@ -51,20 +51,13 @@ def contenuto(tarball, sorgente, cima):
         "\n".join(attesi).encode() + b"\n", "\n".join(file).encode() + b"\n")]
 
 
-def comandi_del_readme(radice):
-    """The README's two set-up commands: build and start, build and test."""
-    testo = open(os.path.join(radice, "README.md"), encoding="utf-8").read()
-    return [re.search(r"^%s:\n\n    (.+)$" % titolo, testo, re.M).group(1)
-            for titolo in ("Build and start the program", "Build and run the tests")]
-
-
 def in_un_altro_posto(tarball, cima, cartella, conteggio):
     """Unpacks the tarball where no checkout is, and runs the README's set-up
     commands there, as someone with nothing but the tarball would."""
     with tarfile.open(tarball) as archivio:
         archivio.extractall(cartella)
     radice = os.path.join(cartella, cima)
-    avvia, prova = comandi_del_readme(radice)
+    avvia, prova = comandi_di_avvio(radice)
     # A newcomer's run: a tool missing there skips its checks.
     ambiente = {k: v for k, v in os.environ.items() if k != "DIZIONARIO_PROVE_COMPLETE"}
     r = esegui(["sh", "-c", avvia], cwd=radice, input=INGRESSO, env=ambiente)

@@ -1,0 +1,72 @@
+"""The README's commands, run as they stand: every block tagged `sh`, in
+order, from the project's folder, with the worked example's words on
+standard input.  Where a block's output holds the program's dialogue, it must
+be the example's, byte for byte.  Blocks tagged otherwise (`text`) are not
+run.  Run in a fresh clone: the blocks build, install and package there.
+
+usage: leggimi.py [FOLDER]    (the project's folder; this one by default)
+"""
+import os
+import re
+import subprocess
+import sys
+
+from comune import CARICA, differenza
+from dialoghi import ESEMPIO
+from installazione import INGRESSO
+
+AVVIO, PROVA = "Build and start the program", "Build and run the tests"
+
+
+def blocchi(radice, tipo="sh"):
+    """The README's code blocks of that type, each with the line before it
+    that is not blank, in order."""
+    testo = open(os.path.join(radice, "README.md"), encoding="utf-8").read()
+    return re.findall(r"^([^\n]*)\n\n```%s\n(.*?)^```$" % tipo, testo, re.M | re.S)
+
+
+def comandi_di_avvio(radice):
+    """The Quick start's two commands: build and start, build and test."""
+    trovati = {titolo.rstrip(":"): comando.strip() for titolo, comando in blocchi(radice)}
+    return trovati[AVVIO], trovati[PROVA]
+
+
+def esegui(comando, radice):
+    """Runs one block with bash, as a reader pastes it, showing its output as
+    it comes; its status and output."""
+    print("$ " + comando.strip().replace("\n", "\n$ "), flush=True)
+    p = subprocess.Popen(["bash", "-e", "-o", "pipefail", "-c", comando], cwd=radice,
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        p.stdin.write(INGRESSO)
+        p.stdin.close()
+    except BrokenPipeError:  # a block that reads nothing may be over already
+        pass
+    uscita = bytearray()
+    for dati in iter(lambda: p.stdout.read1(65536), b""):
+        uscita += dati
+        sys.stdout.buffer.write(dati)
+        sys.stdout.flush()
+    print(flush=True)
+    return p.wait(), bytes(uscita)
+
+
+def main():
+    radice = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
+    comandi = [comando for _, comando in blocchi(radice)]
+    mancano = [c for c in comandi_di_avvio(radice) if c not in (x.strip() for x in comandi)]
+    if mancano:
+        sys.exit("the Quick start's commands are not in sh blocks: %s" % mancano)
+    for comando in comandi:
+        stato, uscita = esegui(comando, radice)
+        if stato != 0:
+            sys.exit("FAIL: exit status %d from the README's\n%s" % (stato, comando))
+        dialogo = uscita.find(CARICA)
+        if dialogo >= 0 and uscita[dialogo:] != ESEMPIO:
+            sys.exit("FAIL: the dialogue is not the worked example's:\n%s\n%s"
+                     % (comando, differenza(ESEMPIO, uscita[dialogo:])))
+    print("%d passed, 0 failed" % len(comandi))
+
+
+if __name__ == "__main__":
+    main()
