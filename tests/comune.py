@@ -103,7 +103,18 @@ def confronta(ingresso, atteso, stato=0, attesa=60):
 
 # What some cases take from the system, which Linux gives and others may not:
 # each answers why it is missing here, or None.  A case that needs it is
-# skipped, saying so, rather than failing or passing without testing.
+# skipped, saying so, rather than failing or passing without testing; but
+# where every check is asked for (DIZIONARIO_PROVE_COMPLETE=1, as in CI), a
+# missing one fails the test.
+
+def richiesto(perche):
+    """`perche`, the reason something is missing, or None; a missing thing
+    ends the test as failed where every check is asked for."""
+    if perche and os.environ.get("DIZIONARIO_PROVE_COMPLETE") == "1":
+        print("FAIL: %s, and DIZIONARIO_PROVE_COMPLETE=1 asks for every check" % perche)
+        sys.exit(1)
+    return perche
+
 
 def senza_disco_pieno():
     """/dev/full, whose every write fails with ENOSPC (macOS has none)."""
@@ -116,8 +127,8 @@ def senza_disco_pieno():
     except OSError as e:
         if e.errno == errno.ENOSPC:
             return None
-        return "/dev/full cannot stand for a full disk here: %s" % (e.strerror or e)
-    return "/dev/full took a write here"
+        return richiesto("/dev/full cannot stand for a full disk here: %s" % (e.strerror or e))
+    return richiesto("/dev/full took a write here")
 
 
 def senza_limite_di_memoria(limite):
@@ -136,7 +147,7 @@ def senza_limite_di_memoria(limite):
     stato = os.waitpid(pid, 0)[1]
     if os.WIFEXITED(stato) and os.WEXITSTATUS(stato) == 0:
         return None
-    return "the system does not enforce an address-space limit (RLIMIT_AS) of %d MiB" % (limite >> 20)
+    return richiesto("the system does not enforce an address-space limit (RLIMIT_AS) of %d MiB" % (limite >> 20))
 
 
 def senza_terminale():
@@ -144,7 +155,7 @@ def senza_terminale():
     try:
         madre, figlia = pty.openpty()
     except OSError as e:
-        return "no pseudo-terminal can be opened here: %s" % (e.strerror or e)
+        return richiesto("no pseudo-terminal can be opened here: %s" % (e.strerror or e))
     os.close(madre)
     os.close(figlia)
     return None

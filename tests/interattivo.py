@@ -27,7 +27,7 @@ import time
 
 import comune
 from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA, TRADUZIONE, Conteggio,
-                    differenza, opzioni, risposta, senza_terminale, sul_terminale)
+                    differenza, opzioni, richiesto, risposta, senza_terminale, sul_terminale)
 from differenziale import modello
 
 ATTESA = 10.0  # seconds for one piece of output to arrive
@@ -99,8 +99,8 @@ def senza_precarico(libreria):
         subprocess.run(comune.COMANDO, input=b"*\n*\n", env=variabili, capture_output=True, timeout=ATTESA)
         if segno.read():
             return None
-    return "%s, preloaded, did not take hold in the program (a loader that ignores LD_PRELOAD, or a static program)" \
-        % os.path.basename(libreria)
+    return richiesto("%s, preloaded, did not take hold in the program (a loader that ignores LD_PRELOAD, or a"
+                     " static program)" % os.path.basename(libreria))
 
 
 def avvia(altre=(), **altro):
