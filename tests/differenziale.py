@@ -96,8 +96,10 @@ def main():
         problemi = difetti(b"".join(pezzi))
         if problemi and conteggio.falliti < 3:  # shrinking is slow; three are plenty
             minimo = b"".join(riduci(pezzi))
+            # A failure that does not come again still shows what it was.
             problemi = ["seed %d (rerun: differenziale.py PROGRAM 1 %d)" % (seme, seme),
-                        "shortest failing input: %r" % minimo] + difetti(minimo)
+                        "shortest failing input: %r" % minimo] + (
+                difetti(minimo) or ["which passed when run again; the first run:"] + problemi)
         conteggio.esito("sessione %d" % seme, problemi)
     print("seeds %d to %d" % (base, base + quante - 1))
     conteggio.chiudi()
