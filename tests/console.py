@@ -154,6 +154,12 @@ def esegui(codepage, pezzi, atteso, stato_atteso):
     atteso = sul_terminale(atteso("utf-8" if codepage == "65001" else "cp" + codepage))
     chiudi_dopo = len(atteso) if stato_atteso else None
     stato, errore, scritto, errori, traccia = sessione(codepage, pezzi, chiudi_dopo)
+    if not scritto and not any(b":trace:console:ReadConsoleW " in r for r in traccia):
+        # Now and then wine ends a session before the program has written or
+        # read anything (status 1, one line of trace): that is wine's, so the
+        # session is run once more, and must then pass as any other.
+        print("wine did not start the program (status %s); the session runs again" % stato)
+        stato, errore, scritto, errori, traccia = sessione(codepage, pezzi, chiudi_dopo)
     problemi = [errore] if errore else []
     if stato is not None and stato != stato_atteso:
         problemi.append("exit status %d, expected %d" % (stato, stato_atteso))
