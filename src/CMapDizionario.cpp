@@ -103,10 +103,26 @@ long LeggiSistema(char* dove, std::size_t quanti)
 	return _read(0, dove, static_cast<unsigned>(quanti));
 }
 
+// A pipe whose reader has gone fails a write with ERROR_NO_DATA (wine says
+// ERROR_PIPE_NOT_CONNECTED), which the C runtime reports as EINVAL.  As
+// SIGPIPE does on Unix, that ends the program at once, with no message and
+// the status a shell gives it there (128 + 13).
+constexpr int LettoreAndato = 141;
+
+bool SenzaLettore()
+{
+	if (errno == EPIPE)
+		return true;
+	return errno == EINVAL && (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_PIPE_NOT_CONNECTED);
+}
+
 // Counts the caller's bytes, not the CRs it adds.
 long ScriviSistema(const char* da, std::size_t quanti)
 {
-	return _write(1, da, static_cast<unsigned>(quanti));
+	int n = _write(1, da, static_cast<unsigned>(quanti));
+	if (n < 0 && SenzaLettore())
+		std::_Exit(LettoreAndato);
+	return n;
 }
 
 // The C runtime's descriptors are never non-blocking.
@@ -306,10 +322,11 @@ std::string_view Testo(const char* registrato)
 }
 
 // Keys are never removed, so each is copied for good into blocks kept to the
-// end of the run, with its first translation behind it when that is short.
-// A translation that replaces another, or a long one, has a heap block of its
-// own, freed when it is replaced in turn: what the dictionary keeps follows
-// what it holds, give or take a short translation per word.
+// end of the run, with room behind it for a translation: its first one when
+// that is short, else none.  A translation that fits there is written there;
+// any other has a heap block of its own, freed when it is replaced in turn.
+// So what the dictionary keeps follows what it holds, give or take the room
+// of a short translation per word, however often a word is redefined.
 std::vector<std::unique_ptr<char[]>> blocchi;
 char* libero = nullptr;     // [libero, libero + avanzo) is the open block's unused rest
 std::size_t avanzo = 0;
@@ -353,14 +370,19 @@ std::size_t Misura(std::string_view testo)
 	return ScriviLunghezza(testo.size(), lunghezza) + testo.size();
 }
 
-// The key for good, with the translation behind it when `traduzione` is given.
-const char* ConservaChiave(std::string_view parola, std::string_view* traduzione)
+// The key for good, with `traduzione` behind it; an empty one leaves no room.
+const char* ConservaChiave(std::string_view parola, std::string_view traduzione)
 {
-	char* copia = Riserva(Misura(parola) + (traduzione ? Misura(*traduzione) : 0));
-	char* fine = Copia(copia, parola);
-	if (traduzione)
-		Copia(fine, *traduzione);
+	char* copia = Riserva(Misura(parola) + Misura(traduzione));
+	Copia(Copia(copia, parola), traduzione);
 	return copia;
+}
+
+// Where the translation behind a key stands.
+char* Posto(const char* chiave)
+{
+	std::string_view testo = Testo(chiave);
+	return const_cast<char*>(testo.data() + testo.size());
 }
 
 std::unique_ptr<char[]> ConservaTraduzione(std::string_view traduzione)
@@ -412,25 +434,39 @@ std::map<Chiave, std::unique_ptr<char[]>, decltype(&Precede)> dizionario{Precede
 
 namespace {
 
+using Voce = decltype(dizionario)::value_type;
+
+// The room behind the key shrinks to what is written there, so a
+// redefinition never takes more than it gives back.
+void Sostituisci(Voce& voce, std::string_view traduzione)
+{
+	char* posto = Posto(voce.first.second);
+	if (Misura(traduzione) <= Misura(Testo(posto))) {
+		Copia(posto, traduzione);
+		voce.second.reset();
+	} else {
+		voce.second = ConservaTraduzione(traduzione);
+	}
+}
+
 void Memorizza(std::string_view parola, std::string_view traduzione)
 {
 	Chiave chiave = ChiaveCercata(parola);
 	auto voce = dizionario.lower_bound(chiave);
 	if (voce != dizionario.end() && !Precede(chiave, voce->first)) {
-		voce->second = ConservaTraduzione(traduzione);
+		Sostituisci(*voce, traduzione);
 		return;
 	}
 	bool breve = traduzione.size() <= MassimaNelBlocco;
-	chiave.second = ConservaChiave(parola, breve ? &traduzione : nullptr);
+	chiave.second = ConservaChiave(parola, breve ? traduzione : std::string_view());
 	dizionario.emplace_hint(voce, chiave, breve ? nullptr : ConservaTraduzione(traduzione));
 }
 
-std::string_view TraduzioneDi(const std::pair<const Chiave, std::unique_ptr<char[]>>& voce)
+std::string_view TraduzioneDi(const Voce& voce)
 {
 	if (voce.second)
 		return Testo(voce.second.get());
-	std::string_view chiave = Testo(voce.first.second);
-	return Testo(chiave.data() + chiave.size());
+	return Testo(Posto(voce.first.second));
 }
 
 void Rispondi(std::string_view parola)
