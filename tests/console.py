@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 """Sessions typed at a Windows console: wine's, on a pseudo-terminal, set to
 code page 65001 and to 850 by `chcp`, with standard output sent to a file.
 The words must reach the program in the console's code page, and the program
@@ -5,7 +6,7 @@ must read the console as UTF-16 (wine's trace shows each ReadConsoleW): read
 byte by byte, Windows 10's console loses every non-ASCII letter at code page
 65001, which wine's console does not, so the bytes alone cannot tell.
 
-usage: console.py --windows --emulatore=WINE PROGRAM
+usage: tests/console.py --windows --emulatore=WINE PROGRAM
 """
 import errno
 import fcntl

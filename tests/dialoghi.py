@@ -1,7 +1,8 @@
+#!/usr/bin/env python3
 """Dialogue table: each row runs the program once on its standard input and
 compares standard output byte for byte, the exit status, and an empty stderr.
 
-usage: dialoghi.py [--windows] [--emulatore=CMD]... PROGRAM
+usage: tests/dialoghi.py [--windows] [--emulatore=CMD]... PROGRAM
 """
 import comune
 from comune import TRADUZIONE, Conteggio, carica, confronta, opzioni, ricerca

@@ -1,13 +1,16 @@
+#!/usr/bin/env python3
 """Differential test: random sessions, each run through the program and through
 a short independent model of the dialogue; stdout, exit status and an empty
 stderr must agree.  A failure prints the session's seed and the shortest
 failing input found by dropping pieces of it.
 
-usage: differenziale.py [--windows] [--emulatore=CMD]... PROGRAM [SESSIONS] [SEED]
+usage: tests/differenziale.py [--windows] [--emulatore=CMD]... PROGRAM [SESSIONS] [SEED]
 """
 import random
 import re
+import shlex
 
+import comune
 from comune import (ALTRA, CARICA, PAROLA, PRIMA, RICERCA, TRADUZIONE,
                     Conteggio, confronta, opzioni, risposta)
 
@@ -86,6 +89,12 @@ def riduci(pezzi):
     return pezzi
 
 
+def di_nuovo(programma, seme):
+    """The command that runs that one session again, from the project's folder."""
+    return shlex.join(["tests/differenziale.py"] + ["--windows"] * comune.WINDOWS
+                      + ["--emulatore=" + parte for parte in comune.EMULATORE] + [programma, "1", str(seme)])
+
+
 def main():
     a = opzioni("sessioni", "seme")
     quante = int(a.sessioni) if a.sessioni else 400
@@ -97,7 +106,7 @@ def main():
         if problemi and conteggio.falliti < 3:  # shrinking is slow; three are plenty
             minimo = b"".join(riduci(pezzi))
             # A failure that does not come again still shows what it was.
-            problemi = ["seed %d (rerun: differenziale.py PROGRAM 1 %d)" % (seme, seme),
+            problemi = ["seed %d (rerun: %s)" % (seme, di_nuovo(a.programma, seme)),
                         "shortest failing input: %r" % minimo] + (
                 difetti(minimo) or ["which passed when run again; the first run:"] + problemi)
         conteggio.esito("sessione %d" % seme, problemi)

@@ -1,10 +1,11 @@
+#!/usr/bin/env python3
 """Failures the program must report rather than hide: each one ends the run with
 status 1 and a single line on stderr naming the program and the system's reason,
 after delivering what it had written before.  Also: output that never has to
 fit in memory, memory that follows what the dictionary holds, and arguments
 that are ignored.
 
-usage: guasti.py [--windows] [--emulatore=CMD]... PROGRAM
+usage: tests/guasti.py [--windows] [--emulatore=CMD]... PROGRAM
 """
 import errno
 import os

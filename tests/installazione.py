@@ -1,8 +1,9 @@
+#!/usr/bin/env python3
 """Installation: an install into a DESTDIR holds the program and its manual
 page, and the installed program runs the worked example byte for byte; or,
 given a page, groff finds nothing to warn about in it.
 
-usage: installazione.py CMAKE BUILD_DIR
+usage: tests/installazione.py CMAKE BUILD_DIR
        installazione.py --pagina PAGE
 """
 import os

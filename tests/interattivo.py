@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 """Interactive dialogues: each word is typed only once the output so far, up to
 the prompt that asks for it, has arrived.  A prompt the program has not
 delivered before it waits shows up as a timeout, so this never hangs.  Every
@@ -12,7 +13,7 @@ spin.  Where the build makes tests/interrompi.cpp (DIZIONARIO_INTERROMPI
 names it), all of that runs again with the program's calls on its standard
 input and output interrupted.
 
-usage: interattivo.py [--windows] [--emulatore=CMD]... PROGRAM
+usage: tests/interattivo.py [--windows] [--emulatore=CMD]... PROGRAM
 """
 import itertools
 import os

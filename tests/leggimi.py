@@ -1,10 +1,11 @@
+#!/usr/bin/env python3
 """The README's commands, run as they stand: every block tagged `sh`, in
 order, from the project's folder, with the worked example's words on
 standard input.  Where a block's output holds the program's dialogue, it must
 be the example's, byte for byte.  Blocks tagged otherwise (`text`) are not
 run.  Run in a fresh clone: the blocks build, install and package there.
 
-usage: leggimi.py [FOLDER]    (the project's folder; this one by default)
+usage: tests/leggimi.py [FOLDER]    (the project's folder; this one by default)
 """
 import os
 import re

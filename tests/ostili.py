@@ -1,7 +1,8 @@
+#!/usr/bin/env python3
 """Huge and hostile input: the program must answer right, without running out
 of its buffers or falling back to quadratic work.
 
-usage: ostili.py [--windows] [--emulatore=CMD]... PROGRAM
+usage: tests/ostili.py [--windows] [--emulatore=CMD]... PROGRAM
 """
 from comune import Conteggio, carica, confronta, opzioni, ricerca
 

@@ -1,10 +1,11 @@
+#!/usr/bin/env python3
 """Packages, one check a run: the .deb holds what Debian asks for (deb) and
 passes lintian (lintian); the .rpm holds the program and its page (rpm) and
 passes rpmlint (rpmlint); the .deb built twice, in two build directories,
 comes out the same bytes (riproducibile); the Windows ZIP holds the program,
 the license and the README in one folder, and the program in it runs (zip).
 
-usage: pacchetti.py CHECK [--emulatore=CMD]... CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION CXX_COMPILER
+usage: tests/pacchetti.py CHECK [--emulatore=CMD]... CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION CXX_COMPILER
 """
 import argparse
 import glob

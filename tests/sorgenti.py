@@ -1,9 +1,10 @@
+#!/usr/bin/env python3
 """The source tarball: made twice with SOURCE_DATE_EPOCH from the last commit
 it is the same bytes; it holds the tracked files of that commit and nothing
 else, under one folder named after the version; and unpacked elsewhere, the
 README's two set-up commands work in it.
 
-usage: sorgenti.py CMAKE SOURCE_DIR BUILD_DIR VERSION
+usage: tests/sorgenti.py CMAKE SOURCE_DIR BUILD_DIR VERSION
 """
 import os
 import subprocess

@@ -1,10 +1,11 @@
+#!/usr/bin/env python3
 """Runs a check only where the tools it needs beyond a compiler, CMake and
 Python are installed.  Where one is missing the check does not run: this
 says which tool and where it comes from, and exits 77, which CTest reports as
 skipped.  With DIZIONARIO_PROVE_COMPLETE=1 in the environment, as in CI, a
 missing tool fails the check instead.
 
-usage: strumenti.py TOOL... -- COMMAND...
+usage: tests/strumenti.py TOOL... -- COMMAND...
 """
 import os
 import shutil
