@@ -22,6 +22,23 @@ PRIMA = b"Parola da cercare (* = fine): "
 ALTRA = b"Altra parola da cercare (* = fine): "
 NON_TROVATO = b"Termine non trovato\n"
 
+# The worked example: what the user types, one word a line, and what the
+# program must write for it.
+ESEMPIO_INGRESSO = b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncane\ngatto\n*\n"
+ESEMPIO_USCITA = (
+    b"---------------------\n"
+    b"Carica il dizionario\n"
+    b"Parola italiana (* = fine): Traduzione: "
+    b"Parola italiana (* = fine): Traduzione: "
+    b"Parola italiana (* = fine): Traduzione: "
+    b"Parola italiana (* = fine): "
+    b"---------------------\n"
+    b"Ricerca nel dizionario\n"
+    b"Parola da cercare (* = fine): Traduzione: dog\n"
+    b"Altra parola da cercare (* = fine): Termine non trovato\n"
+    b"Altra parola da cercare (* = fine): "
+)
+
 
 # How the program under test is started, the emulator it runs under (none
 # for a native build), and whether it is a Windows build, whose text streams
@@ -75,30 +92,66 @@ def ricerca(*traduzioni):
     return RICERCA + PRIMA + b"".join(risposta(t) + ALTRA for t in traduzioni)
 
 
+def primo_diverso(atteso, ottenuto):
+    """Where two byte strings first differ; compared a block at a time, so
+    that outputs of a hundred megabytes take no time."""
+    fine = min(len(atteso), len(ottenuto))
+    passo = 1 << 16
+    for inizio in range(0, fine, passo):
+        a, b = atteso[inizio:inizio + passo], ottenuto[inizio:inizio + passo]
+        if a != b:
+            return inizio + next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+    return fine
+
+
 def differenza(atteso, ottenuto, righe=40):
-    """A readable diff of two byte strings, cut short for huge outputs."""
+    """Where two byte strings first differ, then a readable diff of their
+    lines, cut short for huge outputs."""
+    primo = primo_diverso(atteso, ottenuto)
+    testa = "first difference at byte %d: %d bytes expected, %d written" % (primo, len(atteso), len(ottenuto))
+    if max(len(atteso), len(ottenuto)) > 1 << 20:
+        return "%s\n  expected %r\n  written  %r" % (testa, atteso[primo:primo + 60], ottenuto[primo:primo + 60])
     a = [repr(r) for r in atteso.splitlines(keepends=True)]
     b = [repr(r) for r in ottenuto.splitlines(keepends=True)]
     diff = list(difflib.unified_diff(a, b, "atteso", "ottenuto", lineterm="", n=2))
     if len(diff) > righe:
         diff = diff[:righe] + ["... (%d more lines)" % (len(diff) - righe)]
-    return "\n".join(r[:300] for r in diff)
+    return "\n".join([testa] + [r[:300] for r in diff])
+
+
+def riga_di_errore(errori, ragione):
+    """Problems with stderr, which must be one line naming the program and
+    ending in the system's reason."""
+    fine = sul_terminale(b"\n").decode()
+    testo = errori.decode(errors="replace")
+    if not (testo.startswith("dizionario: ") and testo.endswith(": %s%s" % (ragione, fine))
+            and testo.count("\n") == 1):
+        return ["stderr is not one line ending in %r: %r" % (ragione, testo[:300])]
+    return []
+
+
+def esito(r, atteso, stato=0, ragione=None):
+    """Problems with a finished run `r` (returncode, stdout, stderr): the
+    status must be `stato`; stdout exactly `atteso`, with this platform's line
+    breaks (None: not looked at); stderr empty, or for a failure with the
+    system's `ragione`, one line that names the program and ends in it."""
+    problemi = []
+    if r.returncode != stato:
+        problemi.append("exit status %d, expected %d" % (r.returncode, stato))
+    if ragione is None:
+        if r.stderr:
+            problemi.append("stderr: %r" % r.stderr[:300])
+    else:
+        problemi += riga_di_errore(r.stderr, ragione)
+    if atteso is not None and r.stdout != sul_terminale(atteso):
+        problemi.append("stdout differs: " + differenza(sul_terminale(atteso), r.stdout))
+    return problemi
 
 
 def confronta(ingresso, atteso, stato=0, attesa=60):
     """Runs the program on `ingresso`; what differs from a clean run that
-    writes exactly `atteso` (with this platform's line breaks) and ends with
-    `stato`."""
-    r = subprocess.run(COMANDO, input=ingresso, capture_output=True, timeout=attesa)
-    atteso = sul_terminale(atteso)
-    problemi = []
-    if r.returncode != stato:
-        problemi.append("exit status %d, expected %d" % (r.returncode, stato))
-    if r.stderr:
-        problemi.append("stderr: %r" % r.stderr[:300])
-    if r.stdout != atteso:
-        problemi.append("stdout differs:\n" + differenza(atteso, r.stdout))
-    return problemi
+    writes exactly `atteso` and ends with `stato`."""
+    return esito(subprocess.run(COMANDO, input=ingresso, capture_output=True, timeout=attesa), atteso, stato)
 
 
 # What some cases take from the system, which Linux gives and others may not:

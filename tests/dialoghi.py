@@ -5,25 +5,12 @@ compares standard output byte for byte, the exit status, and an empty stderr.
 usage: tests/dialoghi.py [--windows] [--emulatore=CMD]... PROGRAM
 """
 import comune
-from comune import TRADUZIONE, Conteggio, carica, confronta, opzioni, ricerca
+from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, TRADUZIONE, Conteggio, carica, confronta, opzioni,
+                    ricerca)
 
 SPAZI = [b" ", b"\t", b"\n", b"\v", b"\f", b"\r"]
 NON_SPAZI = [b"\x00", b"\x1c", b"\x1d", b"\x1e", b"\x1f", b"\x7f", b"\x85", b"\xa0", b"\xff"]
 BLOCCO = 1 << 16  # the program's read size; words that straddle it must survive
-
-ESEMPIO = (
-    b"---------------------\n"
-    b"Carica il dizionario\n"
-    b"Parola italiana (* = fine): Traduzione: "
-    b"Parola italiana (* = fine): Traduzione: "
-    b"Parola italiana (* = fine): Traduzione: "
-    b"Parola italiana (* = fine): "
-    b"---------------------\n"
-    b"Ricerca nel dizionario\n"
-    b"Parola da cercare (* = fine): Traduzione: dog\n"
-    b"Altra parola da cercare (* = fine): Termine non trovato\n"
-    b"Altra parola da cercare (* = fine): "
-)
 
 LUNGA = b"p" * 200000
 LUNGA_TRAD = b"t" * 150000
@@ -31,7 +18,7 @@ LUNGA_TRAD = b"t" * 150000
 # name, stdin, expected stdout, expected status
 CASI = [
     "Esempio",
-    ("parola per riga", b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncane\ngatto\n*\n", ESEMPIO, 0),
+    ("parola per riga", ESEMPIO_INGRESSO, ESEMPIO_USCITA, 0),
     ("casa dopo la sostituzione", b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncasa\n*\n",
      carica(3) + ricerca(b"home"), 0),
 

@@ -14,38 +14,13 @@ import subprocess
 import tempfile
 
 import comune
-from comune import (TRADUZIONE, Conteggio, carica, differenza, opzioni, ricerca, senza_disco_pieno,
-                    senza_limite_di_memoria, sul_terminale)
+from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, TRADUZIONE, Conteggio, carica, esito, opzioni, ricerca,
+                    senza_disco_pieno, senza_limite_di_memoria)
 
-ESEMPIO = b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncane\ngatto\n*\n"
 LIMITE = 64 << 20  # address space for the runs that must live within it
 
 
-def riga_di_errore(stderr, ragione):
-    """Problems with stderr, which must be one line ending in the system's reason."""
-    fine = sul_terminale(b"\n").decode()
-    testo = stderr.decode(errors="replace")
-    if not (testo.startswith("dizionario: ") and testo.endswith(": %s%s" % (ragione, fine))
-            and testo.count("\n") == 1):
-        return ["stderr is not one line ending in %r: %r" % (ragione, testo[:300])]
-    return []
-
-
-def controlla(nome, r, stato, stdout, ragione, conteggio):
-    problemi = []
-    if r.returncode != stato:
-        problemi.append("exit status %d, expected %d" % (r.returncode, stato))
-    if stdout is not None and r.stdout != sul_terminale(stdout):
-        problemi.append("stdout differs:\n" + differenza(sul_terminale(stdout), r.stdout))
-    if ragione is None:
-        if r.stderr:
-            problemi.append("stderr: %r" % r.stderr[:300])
-    else:
-        problemi += riga_di_errore(r.stderr, ragione)
-    conteggio.esito(nome, problemi)
-
-
-def esegui(ingresso=ESEMPIO, argomenti=(), limite=None, **altro):
+def esegui(ingresso=ESEMPIO_INGRESSO, argomenti=(), limite=None, **altro):
     """Runs the program; `ingresso` is bytes through a pipe, or an open file."""
     def limita():
         resource.setrlimit(resource.RLIMIT_AS, (limite, limite))
@@ -70,13 +45,13 @@ def in_un_file(cartella, dati):
 def uscita_piena(conteggio):
     with open("/dev/full", "wb") as piena:
         r = esegui(stdout=piena)
-    controlla("standard output su /dev/full", r, 1, None, os.strerror(errno.ENOSPC), conteggio)
+    conteggio.esito("standard output su /dev/full", esito(r, None, 1, os.strerror(errno.ENOSPC)))
 
 
 def uscita_chiusa(conteggio):
-    r = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + comune.COMANDO, input=ESEMPIO,
+    r = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + comune.COMANDO, input=ESEMPIO_INGRESSO,
                        stderr=subprocess.PIPE, timeout=30)
-    controlla("standard output chiuso", r, 1, None, os.strerror(errno.EBADF), conteggio)
+    conteggio.esito("standard output chiuso", esito(r, None, 1, os.strerror(errno.EBADF)))
 
 
 def ingresso_cartella(conteggio):
@@ -87,7 +62,7 @@ def ingresso_cartella(conteggio):
         finally:
             os.close(fd)
     # What was written before the failed read has been delivered.
-    controlla("standard input e' una cartella", r, 1, carica(0), os.strerror(errno.EISDIR), conteggio)
+    conteggio.esito("standard input e' una cartella", esito(r, carica(0), 1, os.strerror(errno.EISDIR)))
 
 
 # name, stdin held in a file, stdout written before memory runs out
@@ -107,7 +82,7 @@ def memoria_esaurita(conteggio):
         for nome, dati, atteso in ESAURIMENTI:
             with in_un_file(cartella, dati) as ingresso:
                 r = esegui(ingresso, limite=LIMITE)
-            controlla(nome, r, 1, atteso, os.strerror(errno.ENOMEM), conteggio)
+            conteggio.esito(nome, esito(r, atteso, 1, os.strerror(errno.ENOMEM)))
 
 
 def uscita_lunga(conteggio):
@@ -121,29 +96,18 @@ def uscita_lunga(conteggio):
         ("100 MiB di risposte da un solo blocco", b"a " + b"t" * (1 << 20) + b" *" + b" a" * 100 + b" *",
          carica(1) + ricerca(*[b"t" * (1 << 20)] * 100)),
     ]
-    with tempfile.TemporaryDirectory() as cartella:
-        for nome, dati, atteso in casi:
-            r, scritto = scritto_in_un_file(cartella, dati, limite=LIMITE)
-            atteso = sul_terminale(atteso)
-            problemi = []
-            if r.returncode != 0 or r.stderr:
-                problemi.append("exit status %d, stderr %r" % (r.returncode, r.stderr[:300]))
-            if scritto != atteso:
-                primo = next((i for i, (x, y) in enumerate(zip(scritto, atteso)) if x != y),
-                             min(len(scritto), len(atteso)))
-                problemi.append("stdout differs from byte %d on: %d bytes written, %d expected"
-                                % (primo, len(scritto), len(atteso)))
-            conteggio.esito(nome, problemi)
+    in_memoria_limitata(casi, LIMITE, conteggio)
 
 
 def scritto_in_un_file(cartella, dati, limite=None):
     """Runs the program on `dati` held in a file, its output sent to a file;
-    returns the run and what it wrote."""
+    the run, with what it wrote as its stdout."""
     with in_un_file(cartella, dati) as ingresso, \
             open(os.path.join(cartella, "uscita"), "w+b") as uscita:
         r = esegui(ingresso, limite=limite, stdout=uscita)
         uscita.seek(0)
-        return r, uscita.read()
+        r.stdout = uscita.read()
+        return r
 
 
 def ridefinizioni(conteggio):
@@ -168,13 +132,7 @@ def in_memoria_limitata(casi, limite, conteggio):
     limit; each must end well and write exactly what it expects."""
     with tempfile.TemporaryDirectory() as cartella:
         for nome, dati, atteso in casi:
-            r, scritto = scritto_in_un_file(cartella, dati, limite=limite)
-            problemi = []
-            if r.returncode != 0 or r.stderr:
-                problemi.append("exit status %d, stderr %r" % (r.returncode, r.stderr[:300]))
-            if scritto != sul_terminale(atteso):
-                problemi.append("stdout differs:\n" + differenza(sul_terminale(atteso), scritto))
-            conteggio.esito(nome, problemi)
+            conteggio.esito(nome, esito(scritto_in_un_file(cartella, dati, limite=limite), atteso))
 
 
 # Enough address space for 400 words of 80 KB and 400 short ones when the
@@ -226,15 +184,14 @@ def oltre_la_stringa(conteggio):
         uscita.seek(0)
         errori.seek(0)
         r = subprocess.CompletedProcess(p.args, p.returncode, uscita.read(), errori.read())
-    controlla("una parola di 1,2 GB oltre il limite di una stringa", r, 1, carica(1), os.strerror(errno.ENOMEM),
-              conteggio)
+    conteggio.esito("una parola di 1,2 GB oltre il limite di una stringa",
+                    esito(r, carica(1), 1, os.strerror(errno.ENOMEM)))
 
 
 def argomenti_ignorati(conteggio):
-    atteso = carica(3) + ricerca(b"dog", None)
     for argomenti in (["--help"], ["-"], ["*", "casa", "parole.txt"]):
         r = esegui(argomenti=argomenti)
-        controlla("argomenti ignorati: %s" % " ".join(argomenti), r, 0, atteso, None, conteggio)
+        conteggio.esito("argomenti ignorati: %s" % " ".join(argomenti), esito(r, ESEMPIO_USCITA))
 
 
 def impedimento(prova):

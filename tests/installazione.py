@@ -11,10 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from comune import Conteggio, differenza
-from dialoghi import ESEMPIO
-
-INGRESSO = b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncane\ngatto\n*\n"
+from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, esito
 PROGRAMMA = "usr/bin/dizionario"
 PAGINA = "usr/share/man/man1/dizionario.1"
 
@@ -33,13 +30,8 @@ def installa(cmake, costruzione, destinazione, conteggio):
 
 
 def esempio_installato(destinazione, conteggio):
-    r = esegui([os.path.join(destinazione, PROGRAMMA)], input=INGRESSO)
-    problemi = []
-    if r.returncode != 0 or r.stderr:
-        problemi.append("status %d, stderr %r" % (r.returncode, r.stderr[:300]))
-    if r.stdout != ESEMPIO:
-        problemi.append("stdout differs:\n" + differenza(ESEMPIO, r.stdout))
-    conteggio.esito("il programma installato e l'esempio", problemi)
+    r = esegui([os.path.join(destinazione, PROGRAMMA)], input=ESEMPIO_INGRESSO)
+    conteggio.esito("il programma installato e l'esempio", esito(r, ESEMPIO_USCITA))
 
 
 def pagina_pulita(pagina, conteggio):

@@ -28,7 +28,7 @@ import time
 
 import comune
 from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA, TRADUZIONE, Conteggio,
-                    differenza, opzioni, richiesto, risposta, senza_terminale, sul_terminale)
+                    differenza, esito, opzioni, richiesto, risposta, senza_terminale, sul_terminale)
 from differenziale import modello
 
 ATTESA = 10.0  # seconds for one piece of output to arrive
@@ -370,13 +370,7 @@ def terminale_fermo_senza_girare(libreria):
 
 
 def esito_contro_modello(sessione, stato, uscita, errori):
-    atteso = sul_terminale(modello(sessione))
-    problemi = []
-    if stato != 0 or errori:
-        problemi.append("exit status %d, stderr %r" % (stato, errori[:300]))
-    if uscita != atteso:
-        problemi.append("stdout differs:\n" + differenza(atteso, uscita))
-    return problemi
+    return esito(subprocess.CompletedProcess(comune.COMANDO, stato, uscita, errori), modello(sessione))
 
 
 def sessioni(conteggio, titolo, terminale):

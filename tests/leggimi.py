@@ -12,9 +12,7 @@ import re
 import subprocess
 import sys
 
-from comune import CARICA, differenza
-from dialoghi import ESEMPIO
-from installazione import INGRESSO
+from comune import CARICA, ESEMPIO_INGRESSO, ESEMPIO_USCITA, differenza
 
 AVVIO, PROVA = "Build and start the program", "Build and run the tests"
 
@@ -40,7 +38,7 @@ def esegui(comando, radice):
     p = subprocess.Popen(["bash", "-e", "-o", "pipefail", "-c", comando], cwd=radice,
                          stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     try:
-        p.stdin.write(INGRESSO)
+        p.stdin.write(ESEMPIO_INGRESSO)
         p.stdin.close()
     except BrokenPipeError:  # a block that reads nothing may be over already
         pass
@@ -62,9 +60,9 @@ def main():
         if stato != 0:
             sys.exit("FAIL: exit status %d from the README's\n%s" % (stato, comando))
         dialogo = uscita.find(CARICA)
-        if dialogo >= 0 and uscita[dialogo:] != ESEMPIO:
+        if dialogo >= 0 and uscita[dialogo:] != ESEMPIO_USCITA:
             sys.exit("FAIL: the dialogue is not the worked example's:\n%s\n%s"
-                     % (comando, differenza(ESEMPIO, uscita[dialogo:])))
+                     % (comando, differenza(ESEMPIO_USCITA, uscita[dialogo:])))
     print("%d passed, 0 failed" % len(comandi))
 
 

@@ -16,9 +16,8 @@ import subprocess
 import tempfile
 import zipfile
 
-from comune import Conteggio, differenza, salta
-from installazione import INGRESSO
-from dialoghi import ESEMPIO
+import comune
+from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, esito, salta
 
 PROGRAMMA = "/usr/bin/dizionario"
 PAGINA = "/usr/share/man/man1/dizionario.1.gz"
@@ -145,14 +144,10 @@ def zip(pacchetto, a, cartella):
         atteso = open(os.path.join(a.sorgente, origine), "rb").read().replace(b"\n", b"\r\n")
         if open(os.path.join(cartella, cima, nome), "rb").read() != atteso:
             problemi.append("%s is not %s with CRLF line breaks" % (nome, origine))
-    r = subprocess.run(a.emulatore + [os.path.join(cartella, cima, "dizionario.exe")], input=INGRESSO,
+    r = subprocess.run(a.emulatore + [os.path.join(cartella, cima, "dizionario.exe")], input=ESEMPIO_INGRESSO,
                        capture_output=True, timeout=120)
-    atteso = ESEMPIO.replace(b"\n", b"\r\n")
-    if r.returncode != 0 or r.stderr:
-        problemi.append("the program in the ZIP: status %d, stderr %r" % (r.returncode, r.stderr[:300]))
-    if r.stdout != atteso:
-        problemi.append("the program in the ZIP: stdout differs:\n" + differenza(atteso, r.stdout))
-    return problemi
+    comune.WINDOWS = True  # its lines end in CRLF
+    return problemi + ["the program in the ZIP: " + p for p in esito(r, ESEMPIO_USCITA)]
 
 
 # check: the package it looks at (None: it makes its own), and what it does

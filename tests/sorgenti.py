@@ -2,7 +2,8 @@
 """The source tarball: made twice with SOURCE_DATE_EPOCH from the last commit
 it is the same bytes; it holds the tracked files of that commit and nothing
 else, under one folder named after the version; and unpacked elsewhere, the
-README's two set-up commands work in it.
+README's command to build and start the program works in it.  The tests are
+not run there again: with every tracked file in it, they are the same.
 
 usage: tests/sorgenti.py CMAKE SOURCE_DIR BUILD_DIR VERSION
 """
@@ -12,9 +13,7 @@ import sys
 import tarfile
 import tempfile
 
-from comune import Conteggio, differenza, salta
-from dialoghi import ESEMPIO
-from installazione import INGRESSO
+from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, differenza, salta
 from leggimi import comandi_di_avvio
 
 
@@ -53,25 +52,18 @@ def contenuto(tarball, sorgente, cima):
 
 
 def in_un_altro_posto(tarball, cima, cartella, conteggio):
-    """Unpacks the tarball where no checkout is, and runs the README's set-up
-    commands there, as someone with nothing but the tarball would."""
+    """Unpacks the tarball where no checkout is, and builds and starts the
+    program there, as someone with nothing but the tarball would."""
     with tarfile.open(tarball) as archivio:
         archivio.extractall(cartella)
     radice = os.path.join(cartella, cima)
-    avvia, prova = comandi_di_avvio(radice)
-    # A newcomer's run: a tool missing there skips its checks.
-    ambiente = {k: v for k, v in os.environ.items() if k != "DIZIONARIO_PROVE_COMPLETE"}
-    r = esegui(["sh", "-c", avvia], cwd=radice, input=INGRESSO, env=ambiente)
+    avvia = comandi_di_avvio(radice)[0]
+    r = esegui(["sh", "-c", avvia], cwd=radice, input=ESEMPIO_INGRESSO)
     problemi = [] if r.returncode == 0 else ["status %d: %s" % (r.returncode, coda(r))]
-    if not r.stdout.endswith(ESEMPIO):
+    if not r.stdout.endswith(ESEMPIO_USCITA):
         problemi.append("the program's output is not the worked example:\n"
-                        + differenza(ESEMPIO, r.stdout[-len(ESEMPIO):]))
+                        + differenza(ESEMPIO_USCITA, r.stdout[-len(ESEMPIO_USCITA):]))
     conteggio.esito("dal tarball: %s" % avvia, problemi)
-    r = esegui(["sh", "-c", prova], cwd=radice, env=ambiente)
-    uscita = r.stdout.decode(errors="replace")
-    print(uscita[uscita.find("% tests passed") - 4:], end="")
-    problemi = [] if r.returncode == 0 else ["status %d: %s" % (r.returncode, coda(r))]
-    conteggio.esito("dal tarball: %s" % prova, problemi)
 
 
 def main():
