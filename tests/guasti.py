@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Failures the program must report rather than hide: each one ends the run with
 status 1 and a single line on stderr naming the program and the system's reason,
-after delivering what it had written before.  Also: output that never has to
-fit in memory, memory that follows what the dictionary holds, and arguments
-that are ignored.
+after delivering what it had written before; a reader that goes away ends it
+silently.  Also: output that never has to fit in memory, memory that follows
+what the dictionary holds, and arguments that are ignored.
 
 usage: tests/guasti.py [--windows] [--emulatore=CMD]... PROGRAM
 """
 import errno
 import os
 import resource
+import signal
 import subprocess
 import tempfile
 
@@ -52,6 +53,26 @@ def uscita_chiusa(conteggio):
     r = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + comune.COMANDO, input=ESEMPIO_INGRESSO,
                        stderr=subprocess.PIPE, timeout=30)
     conteggio.esito("standard output chiuso", esito(r, None, 1, os.strerror(errno.EBADF)))
+
+
+def lettore_andato(conteggio):
+    """A reader that goes away after the first bytes ends the program at once
+    and silently: by SIGPIPE on Unix, with the status a shell gives that on
+    Windows, which has no such signal."""
+    with tempfile.TemporaryFile() as ingresso:
+        ingresso.write(b"a b *" + b" a" * 2_000_000 + b" *")
+        ingresso.seek(0)
+        p = subprocess.Popen(comune.COMANDO, stdin=ingresso, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    letti = p.stdout.read(10)
+    p.stdout.close()
+    errori = p.stderr.read()
+    stato = p.wait(timeout=120)
+    r = subprocess.CompletedProcess(p.args, stato, None, errori)
+    atteso = 141 if comune.WINDOWS else -signal.SIGPIPE
+    problemi = esito(r, None, atteso)
+    if len(letti) != 10:
+        problemi.append("only %r came before the end" % letti)
+    conteggio.esito("chi legge lo standard output se ne va", problemi)
 
 
 def ingresso_cartella(conteggio):
@@ -135,6 +156,36 @@ def in_memoria_limitata(casi, limite, conteggio):
             conteggio.esito(nome, esito(scritto_in_un_file(cartella, dati, limite=limite), atteso))
 
 
+def spazio_minimo(cartella, dati):
+    """The least address space, in whole MiB, that the run on `dati` needs
+    to end well."""
+    def basta(mib):
+        with in_un_file(cartella, dati) as ingresso:
+            return esegui(ingresso, limite=mib << 20, stdout=subprocess.DEVNULL).returncode == 0
+
+    poco, abbastanza = 1, 1024
+    while abbastanza - poco > 1:
+        mezzo = (poco + abbastanza) // 2
+        poco, abbastanza = (poco, mezzo) if basta(mezzo) else (mezzo, abbastanza)
+    return abbastanza
+
+
+def ridefinite_al_loro_posto(conteggio):
+    """A translation that replaces a short first one is written into its
+    room: 200,000 words with 64-byte translations, each then redefined to one
+    letter, need no more memory than the first load alone."""
+    n = 200_000
+    prime = b"".join(b"parola%06d %s\n" % (i, b"t" * 64) for i in range(n))
+    seconde = b"".join(b"parola%06d x\n" % i for i in range(n))
+    with tempfile.TemporaryDirectory() as cartella:
+        solo_prime = spazio_minimo(cartella, prime + b"*\n*\n")
+        limite = (solo_prime + 1) << 20
+        dati = prime + seconde + b"*\nparola000000 parola199999\n*\n"
+        r = scritto_in_un_file(cartella, dati, limite=limite)
+    conteggio.esito("200.000 traduzioni di 64 byte ridefinite in %d MiB, quanto basta a caricarle"
+                    % (limite >> 20), esito(r, carica(2 * n) + ricerca(b"x", b"x")))
+
+
 # Enough address space for 400 words of 80 KB and 400 short ones when the
 # long ones come first; the program needs about 40 MiB.
 LIMITE_PAROLE = 48 << 20
@@ -198,7 +249,7 @@ def impedimento(prova):
     """Why a case cannot run on this build, or None."""
     if prova is oltre_la_stringa and not elf_a_32_bit():
         return "only a 32-bit build's strings stop short of the memory a test can stream (about 1 GiB)"
-    if prova in (memoria_esaurita, uscita_lunga, ridefinizioni, ordine_delle_parole):
+    if prova in (memoria_esaurita, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole):
         if os.environ.get("DIZIONARIO_SANITIZZATO"):
             return "the sanitizers' shadow memory does not fit under a 64 MiB address-space limit"
         if comune.WINDOWS:
@@ -217,8 +268,9 @@ def impedimento(prova):
 def main():
     opzioni()
     conteggio = Conteggio()
-    for prova in (uscita_piena, uscita_chiusa, ingresso_cartella, memoria_esaurita, uscita_lunga,
-                  ridefinizioni, ordine_delle_parole, oltre_la_stringa, argomenti_ignorati):
+    for prova in (uscita_piena, uscita_chiusa, lettore_andato, ingresso_cartella, memoria_esaurita, uscita_lunga,
+                  ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole, oltre_la_stringa,
+                  argomenti_ignorati):
         perche = impedimento(prova)
         if perche:
             print("SKIP: %s: %s" % (prova.__name__, perche))
