@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Installation: an install into a DESTDIR holds the program and its manual
 page, and the installed program runs the worked example byte for byte; or,
-given a page, groff finds nothing to warn about in it.
+given a page, groff finds nothing to warn about in it, and no word of it is
+hyphenated at the end of a line, at any width a terminal may have.
 
 usage: tests/installazione.py CMAKE BUILD_DIR
        installazione.py --pagina PAGE
@@ -41,10 +42,32 @@ def pagina_pulita(pagina, conteggio):
     conteggio.esito("groff sulla pagina", problemi)
 
 
+# Widths in columns, as man gives groff for terminals of that many.
+LARGHEZZE = range(40, 161)
+
+
+def senza_sillabazione(pagina, conteggio):
+    """groff marks a word it breaks with U+2010; the page's own dashes are
+    minus signs, \\-, which it renders as U+2212."""
+    problemi = []
+    for larghezza in LARGHEZZE:
+        r = esegui(["groff", "-man", "-Tutf8", "-rLL=%dn" % larghezza, "-P-cbou", pagina])
+        testo = r.stdout.decode("utf-8", errors="replace")
+        spezzate = [riga.strip() for riga in testo.splitlines() if riga.endswith("\u2010")]
+        if r.returncode != 0 or spezzate:
+            problemi.append("%d columns: status %d, words broken at %s"
+                            % (larghezza, r.returncode, [riga.rpartition(" ")[2] for riga in spezzate]))
+    if len(problemi) > 5:
+        problemi[5:] = ["and at %d more widths" % (len(problemi) - 5)]
+    conteggio.esito("la pagina senza parole sillabate, da %d a %d colonne" % (LARGHEZZE[0], LARGHEZZE[-1]),
+                    problemi)
+
+
 def main():
     conteggio = Conteggio()
     if sys.argv[1] == "--pagina":
         pagina_pulita(sys.argv[2], conteggio)
+        senza_sillabazione(sys.argv[2], conteggio)
     else:
         cmake, costruzione = sys.argv[1:3]
         with tempfile.TemporaryDirectory() as cartella:
