@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Dialogue table: each row runs the program once on its standard input and
 compares standard output byte for byte, the exit status, and an empty stderr.
+The first rows are the worked example and the session that README.md shows.
 
 usage: tests/dialoghi.py [--windows] [--emulatore=CMD]... PROGRAM
 """
 import comune
 from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, TRADUZIONE, Conteggio, carica, confronta, opzioni,
                     ricerca)
+from leggimi import sessione_del_leggimi
 
 SPAZI = [b" ", b"\t", b"\n", b"\v", b"\f", b"\r"]
 NON_SPAZI = [b"\x00", b"\x1c", b"\x1d", b"\x1e", b"\x1f", b"\x7f", b"\x85", b"\xa0", b"\xff"]
@@ -19,6 +21,7 @@ LUNGA_TRAD = b"t" * 150000
 CASI = [
     "Esempio",
     ("parola per riga", ESEMPIO_INGRESSO, ESEMPIO_USCITA, 0),
+    ("la sessione del README", *sessione_del_leggimi(), 0),
     ("casa dopo la sostituzione", b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncasa\n*\n",
      carica(3) + ricerca(b"home"), 0),
 

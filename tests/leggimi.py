@@ -2,33 +2,62 @@
 """The README's commands, run as they stand: every block tagged `sh`, in
 order, from the project's folder, with the worked example's words on
 standard input.  Where a block's output holds the program's dialogue, it must
-be the example's, byte for byte.  Blocks tagged otherwise (`text`) are not
-run.  Run in a fresh clone: the blocks build, install and package there.
+be the example's, byte for byte; where a block ends in `cat FILE`, the block
+that follows it must show what that printed.  Blocks tagged otherwise
+(`text`) are not run.  Run it in a fresh clone, as the ordinary account the
+README speaks to: the blocks build, install and package there, with `sudo`
+where they say so.  With --senza-prove, the Quick start's test command is
+left out, as by a reader who only builds and starts the program: the
+commands after it must not need what the tests leave behind.
 
-usage: tests/leggimi.py [FOLDER]    (the project's folder; this one by default)
+usage: tests/leggimi.py [--senza-prove] [FOLDER]    (the project's folder; this one by default)
 """
+import argparse
 import os
 import re
 import subprocess
 import sys
 
-from comune import CARICA, ESEMPIO_INGRESSO, ESEMPIO_USCITA, differenza
+from comune import (ALTRA, CARICA, ESEMPIO_INGRESSO, ESEMPIO_USCITA, PAROLA, PRIMA, RICERCA,
+                    TRADUZIONE, differenza)
 
 AVVIO, PROVA = "Build and start the program", "Build and run the tests"
+QUI = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 
-def blocchi(radice):
-    """The README's `sh` blocks in order, each with the last line of text
-    before it."""
+def blocchi(radice, tipo="sh"):
+    """The README's fenced blocks in order: (the last line of text before it,
+    its tag, its text); only those of `tipo`, unless that is None."""
     testo = open(os.path.join(radice, "README.md"), encoding="utf-8").read()
-    return [(testo[:m.start()].rstrip("\n").rpartition("\n")[2], m.group(1))
-            for m in re.finditer(r"^```sh\n(.*?)^```$", testo, re.M | re.S)]
+    tutti = [(testo[:m.start()].rstrip("\n").rpartition("\n")[2], m.group(1), m.group(2))
+             for m in re.finditer(r"^```(\w*)\n(.*?)^```$", testo, re.M | re.S)]
+    return [b for b in tutti if tipo is None or b[1] == tipo]
 
 
 def comandi_di_avvio(radice):
     """The Quick start's two commands: build and start, build and test."""
-    trovati = {titolo.rstrip(":"): comando.strip() for titolo, comando in blocchi(radice)}
+    trovati = {titolo.rstrip(":"): comando.strip() for titolo, _, comando in blocchi(radice)}
     return trovati[AVVIO], trovati[PROVA]
+
+
+def sessione_del_leggimi(radice=QUI):
+    """The session the README shows, what the user types after each prompt:
+    as standard input, one word a line, and as what the program writes for
+    it, the prompts without the words.  'Traduzione: ' asks for a word while
+    loading, and answers one while looking up."""
+    testo = next(t for _, tipo, t in blocchi(radice, "text") if t.startswith(CARICA.decode()))
+    richieste = [PAROLA, TRADUZIONE]
+    ingresso, uscita = [], []
+    for riga in testo.encode().splitlines(keepends=True):
+        if riga == RICERCA.splitlines(keepends=True)[1]:
+            richieste = [PRIMA, ALTRA]
+        richiesta = next((r for r in richieste if riga.startswith(r)), None)
+        if richiesta is None:
+            uscita.append(riga)
+        else:
+            ingresso.append(riga[len(richiesta):])
+            uscita.append(richiesta)
+    return b"".join(ingresso), b"".join(uscita)
 
 
 def esegui(comando, radice):
@@ -51,19 +80,43 @@ def esegui(comando, radice):
     return p.wait(), bytes(uscita)
 
 
+def mostrato(seguente, uscita):
+    """Problems with the block after one that ends in `cat FILE`, which must
+    show what it printed; a file that ends without a line break is shown
+    with one."""
+    if uscita and not uscita.endswith(b"\n"):
+        uscita += b"\n"
+    if seguente is None or seguente[2].encode() != uscita:
+        return "the block after it does not show what it printed:\n" + differenza(
+            uscita, seguente[2].encode() if seguente else b"")
+    return None
+
+
 def main():
-    radice = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
-    comandi_di_avvio(radice)  # the Quick start's two must be among them
-    comandi = [comando for _, comando in blocchi(radice)]
-    for comando in comandi:
+    p = argparse.ArgumentParser()
+    p.add_argument("--senza-prove", action="store_true", help="leave out the Quick start's test command")
+    p.add_argument("cartella", nargs="?", default=".")
+    a = p.parse_args()
+    radice = os.path.abspath(a.cartella)
+    prova = comandi_di_avvio(radice)[1]  # the Quick start's two must be among them
+    tutti = blocchi(radice, None)
+    eseguiti = 0
+    for i, (_, tipo, comando) in enumerate(tutti):
+        if tipo != "sh" or (a.senza_prove and comando.strip() == prova):
+            continue
         stato, uscita = esegui(comando, radice)
+        eseguiti += 1
         if stato != 0:
             sys.exit("FAIL: exit status %d from the README's\n%s" % (stato, comando))
         dialogo = uscita.find(CARICA)
         if dialogo >= 0 and uscita[dialogo:] != ESEMPIO_USCITA:
             sys.exit("FAIL: the dialogue is not the worked example's:\n%s\n%s"
                      % (comando, differenza(ESEMPIO_USCITA, uscita[dialogo:])))
-    print("%d passed, 0 failed" % len(comandi))
+        if comando.strip().rpartition("\n")[2].startswith("cat "):
+            problema = mostrato(tutti[i + 1] if i + 1 < len(tutti) else None, uscita)
+            if problema:
+                sys.exit("FAIL: %s\n%s" % (comando, problema))
+    print("%d passed, 0 failed" % eseguiti)
 
 
 if __name__ == "__main__":
