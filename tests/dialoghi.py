@@ -28,6 +28,10 @@ CASI = [
     "Caricamento",
     ("fine subito", b"*\ncasa\n*\n", carica(0) + ricerca(None), 0),
     ("l'ultima traduzione vince", b"a 1 a 2 b 3 a 4\n*\na b\n*\n", carica(4) + ricerca(b"4", b"3"), 0),
+    # The first translation's room takes a later one that fits there.
+    ("breve, lunga, di nuovo breve", b"a uno a " + b"l" * 100 + b" a due b " + b"m" * 100 + b" b tre\n*\na b\n*\n",
+     carica(5) + ricerca(b"due", b"tre"), 0),
+    ("lunga, poi breve", b"a " + b"l" * 100 + b" a x\n*\na\n*\n", carica(2) + ricerca(b"x"), 0),
     ("* come traduzione", b"casa *\n*\ncasa\n*\n", carica(1) + ricerca(b"*"), 0),
     ("parola e traduzione su una riga", b"casa house\n*\ncasa\n*\n", carica(1) + ricerca(b"house"), 0),
     ("frase come traduzione", b"casa bella casa\nla\n*\ncasa bella\n*\n",

@@ -172,18 +172,19 @@ def spazio_minimo(cartella, dati):
 
 def ridefinite_al_loro_posto(conteggio):
     """A translation that replaces a short first one is written into its
-    room: 200,000 words with 64-byte translations, each then redefined to one
-    letter, need no more memory than the first load alone."""
+    room when it fits there, also just: 200,000 words with 64-byte
+    translations, each then redefined to one letter or to another 64 bytes,
+    need no more memory than the first load alone."""
     n = 200_000
     prime = b"".join(b"parola%06d %s\n" % (i, b"t" * 64) for i in range(n))
-    seconde = b"".join(b"parola%06d x\n" % i for i in range(n))
+    seconde = b"".join(b"parola%06d %s\n" % (i, b"u" * 64 if i % 2 else b"x") for i in range(n))
     with tempfile.TemporaryDirectory() as cartella:
         solo_prime = spazio_minimo(cartella, prime + b"*\n*\n")
         limite = (solo_prime + 1) << 20
         dati = prime + seconde + b"*\nparola000000 parola199999\n*\n"
         r = scritto_in_un_file(cartella, dati, limite=limite)
     conteggio.esito("200.000 traduzioni di 64 byte ridefinite in %d MiB, quanto basta a caricarle"
-                    % (limite >> 20), esito(r, carica(2 * n) + ricerca(b"x", b"x")))
+                    % (limite >> 20), esito(r, carica(2 * n) + ricerca(b"x", b"u" * 64)))
 
 
 # Enough address space for 400 words of 80 KB and 400 short ones when the
