@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Mutation testing of src/CMapDizionario.cpp, with Python's standard library.
+
+Makes mutants of the program, each with one small change (a comparison, a
+logical operator, a truth value, a negation, a number, a returned value, a
+statement left out), outside comments, literals and preprocessor lines.
+Each is built in one scratch copy of the project and the chosen CTest tests
+run on it, one ctest a test, JOBS at a time; the first that fails stops the
+others.  A failing or timed-out test kills the mutant; one that does not
+compile is not counted, nor one that compiles to the same program (a change
+the compiler sees through, or in code this build leaves out, such as the
+Windows part in a Linux build).  A survivor is a fault the tests would
+miss, or a change that cannot be seen from outside.
+
+CMake configures the scratch build from the environment as usual, so a
+toolchain in CMAKE_TOOLCHAIN_FILE mutates that build (say, the Windows one
+under wine).
+
+usage: tools/mutanti.py [--funzione NAME]... [--prove TEST...] [--quanti N] [--seme S]
+                        [--elenco] [--attesa SECONDS] [--lavori J]
+"""
+import argparse
+import os
+import random
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+PROGETTO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SORGENTE = os.path.join("src", "CMapDizionario.cpp")
+PROVE = ["dialoghi", "interattivo", "guasti", "differenziale", "ostili"]
+MEMORIA = 4 << 30  # address space for each ctest, so that a runaway mutant cannot take the machine
+
+CONFRONTI = {"<": ["<=", ">=", ">"], "<=": ["<", ">", ">="], ">": [">=", "<=", "<"],
+             ">=": [">", "<", "<="], "==": ["!="], "!=": ["=="]}
+
+
+def numeri(testo):
+    valore = int(testo, 0)
+    scrivi = hex if testo.lower().startswith("0x") else str
+    return [scrivi(valore + 1), scrivi(valore - 1) if valore > 0 else "(-1)"]
+
+
+# (pattern on a line whose comments and literals are blanked, what each match becomes)
+REGOLE = [
+    (r"(?<=\s)(<=|>=|==|!=|<|>)(?=\s)", lambda s: CONFRONTI[s]),
+    (r"&&|\|\|", lambda s: ["||" if s == "&&" else "&&"]),
+    (r"\btrue\b|\bfalse\b", lambda s: ["false" if s == "true" else "true"]),
+    (r"!(?!=)", lambda s: [""]),
+    (r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+)(?![\w.])", numeri),
+    (r"(?<=\breturn )(?!(?:true|false|0|\{\});)[^;]+(?=;)", lambda s: ["{}"]),
+]
+
+
+def mascherata(sorgente):
+    """Each line with comments, string and character literals blanked out,
+    each character replaced by a blank, so that columns stay."""
+    righe, in_commento = [], False
+    for riga in sorgente.split("\n"):
+        c, i = list(riga), 0
+        while i < len(riga):
+            if in_commento:
+                fine = riga.find("*/", i)
+                stop = len(riga) if fine < 0 else fine + 2
+                c[i:stop] = " " * (stop - i)
+                in_commento, i = fine < 0, stop
+            elif riga.startswith("//", i):
+                c[i:] = " " * (len(riga) - i)
+                break
+            elif riga.startswith("/*", i):
+                in_commento = True
+            elif riga[i] in "\"'":
+                j = i + 1
+                while j < len(riga) and riga[j] != riga[i]:
+                    j += 2 if riga[j] == "\\" else 1
+                c[i:j + 1] = " " * (min(j + 1, len(riga)) - i)
+                i = j + 1
+            else:
+                i += 1
+        righe.append("".join(c))
+    return righe
+
+
+def mutanti(sorgente):
+    """(line, column, old text, new text) for every one-change mutant."""
+    trovati = []
+    for n, (riga, codice) in enumerate(zip(sorgente.split("\n"), mascherata(sorgente)), 1):
+        if codice.lstrip().startswith("#"):
+            continue
+        for schema, sostituti in REGOLE:
+            for m in re.finditer(schema, codice):
+                trovati += [(n, m.start(), riga[m.start():m.end()], nuovo)
+                            for nuovo in sostituti(m.group()) if nuovo != m.group()]
+        istruzione = codice.strip()
+        # A whole one-line statement inside a function becomes the empty one.
+        if (codice[:1].isspace() and istruzione.endswith(";") and not re.match(r"(return|break)\b", istruzione)
+                and istruzione.count("(") == istruzione.count(")") and not set("{}") & set(istruzione)):
+            trovati.append((n, len(codice) - len(codice.lstrip()), riga.strip(), ";"))
+    return trovati
+
+
+def righe_della_funzione(sorgente, nome):
+    """The lines, first and last, of each definition of function `nome` (the
+    platform part defines some twice): from its head at the start of a line
+    to the brace that closes it there."""
+    righe = sorgente.split("\n")
+    testa = re.compile(r"^[A-Za-z].*\b%s\(" % re.escape(nome))
+    intervalli = []
+    for i, riga in enumerate(righe):
+        if testa.match(riga) and not riga.rstrip().endswith(";"):
+            fine = next(j for j in range(i, len(righe)) if righe[j] == "}")
+            intervalli.append((i + 1, fine + 1))
+    if not intervalli:
+        sys.exit("no function %s in %s" % (nome, SORGENTE))
+    return intervalli
+
+
+def applica(sorgente, mutante):
+    n, colonna, vecchio, nuovo = mutante
+    righe = sorgente.split("\n")
+    assert righe[n - 1][colonna:colonna + len(vecchio)] == vecchio
+    righe[n - 1] = righe[n - 1][:colonna] + nuovo + righe[n - 1][colonna + len(vecchio):]
+    return "\n".join(righe)
+
+
+def uccidi_rimasti(costruzione):
+    """Ends every process still running a program of the scratch build, by
+    its file or by its command line: a Windows program runs inside wine's
+    loader, which names it only there."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            programma = os.readlink("/proc/%s/exe" % pid)
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                riga = f.read().decode(errors="replace")
+            if programma.startswith(costruzione) or costruzione in riga:
+                os.kill(int(pid), signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def limita_memoria():
+    resource.setrlimit(resource.RLIMIT_AS, (MEMORIA, MEMORIA))
+
+
+def esegui_prove(costruzione, prove, attesa, lavori):
+    """One ctest a test, `lavori` at a time in the order given; the first
+    failure stops the others.  The failed tests with CTest's reason, or []."""
+    in_attesa, in_corso, fallite = list(prove), {}, []
+    try:
+        while (in_attesa or in_corso) and not fallite:
+            while in_attesa and len(in_corso) < lavori:
+                nome = in_attesa.pop(0)
+                comando = ["ctest", "--test-dir", costruzione, "--timeout", str(attesa), "-R", "^%s$" % re.escape(nome)]
+                in_corso[nome] = subprocess.Popen(comando, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                                  start_new_session=True, preexec_fn=limita_memoria)
+            time.sleep(0.05)
+            for nome, p in list(in_corso.items()):
+                if p.poll() is None:
+                    continue
+                del in_corso[nome]
+                with p.stdout:
+                    motivo = re.search(r"\*\*\*(\w+)", p.stdout.read())
+                if p.returncode != 0:
+                    fallite.append("%s(%s)" % (nome, motivo.group(1) if motivo else p.returncode))
+    finally:
+        for p in in_corso.values():
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            p.wait()
+            p.stdout.close()
+        uccidi_rimasti(costruzione)
+    return fallite
+
+
+def costruisci(costruzione):
+    """The program's bytes once built, or None where it does not compile."""
+    if subprocess.run(["cmake", "--build", costruzione], capture_output=True).returncode != 0:
+        return None
+    for nome in ("dizionario", "dizionario.exe"):
+        percorso = os.path.join(costruzione, nome)
+        if os.path.isfile(percorso):
+            with open(percorso, "rb") as f:
+                return f.read()
+    sys.exit("the build made no program in %s" % costruzione)
+
+
+def scelti(sorgente, a):
+    """The mutants asked for, numbered as in the whole list."""
+    tutti = list(enumerate(mutanti(sorgente), 1))
+    if a.funzione:
+        intervalli = [i for nome in a.funzione for i in righe_della_funzione(sorgente, nome)]
+        tutti = [m for m in tutti if any(prima <= m[1][0] <= ultima for prima, ultima in intervalli)]
+    if a.quanti is not None and a.quanti < len(tutti):
+        print("%d mutants of %d, chosen with seed %d" % (a.quanti, len(tutti), a.seme))
+        tutti = sorted(random.Random(a.seme).sample(tutti, a.quanti))
+    return tutti
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--funzione", action="append", default=[], metavar="NAME",
+                   help="only the mutants inside this function; repeated for more")
+    p.add_argument("--prove", nargs="+", default=PROVE, metavar="TEST", help="the CTest tests to run")
+    p.add_argument("--quanti", type=int, metavar="N", help="this many mutants, chosen at random")
+    p.add_argument("--seme", type=int, default=1, metavar="S", help="the seed for --quanti")
+    p.add_argument("--elenco", action="store_true", help="list the mutants and run nothing")
+    p.add_argument("--attesa", type=int, default=60, metavar="SECONDS", help="the time each test may take")
+    p.add_argument("--lavori", type=int, default=2, metavar="J", help="tests run at once")
+    a = p.parse_args()
+
+    sorgente = open(os.path.join(PROGETTO, SORGENTE), encoding="utf-8").read()
+    elenco = scelti(sorgente, a)
+    if a.elenco:
+        for i, (n, colonna, vecchio, nuovo) in elenco:
+            print("#%d L%d:%d %r -> %r" % (i, n, colonna + 1, vecchio, nuovo))
+        return
+    lavoro = tempfile.mkdtemp(prefix="mutanti-")
+    try:
+        copia, costruzione = os.path.join(lavoro, "progetto"), os.path.join(lavoro, "build")
+        shutil.copytree(PROGETTO, copia, ignore=lambda d, nomi: [
+            x for x in nomi if d == PROGETTO and (x == ".git" or x.startswith("build"))])
+        subprocess.run(["cmake", "-S", copia, "-B", costruzione], check=True, capture_output=True)
+        originale = costruisci(costruzione)
+        if originale is None or esegui_prove(costruzione, a.prove, a.attesa, a.lavori):
+            sys.exit("the program as it is does not build or does not pass the tests")
+        uccisi = contati = 0
+        inizio = time.monotonic()
+        for i, mutante in elenco:
+            t = time.monotonic()
+            with open(os.path.join(copia, SORGENTE), "w", encoding="utf-8") as f:
+                f.write(applica(sorgente, mutante))
+            programma = costruisci(costruzione)
+            if programma is None:
+                esito, da = "NOCOMPILE", ""
+            elif programma == originale:
+                esito, da = "SAMECODE", ""
+            else:
+                fallite = esegui_prove(costruzione, a.prove, a.attesa, a.lavori)
+                esito, da = ("KILLED", " ".join(fallite)) if fallite else ("SURVIVED", "")
+                contati += 1
+                uccisi += bool(fallite)
+            n, colonna, vecchio, nuovo = mutante
+            print("#%d L%d:%d %r -> %r %s %s (%.1fs)" % (i, n, colonna + 1, vecchio, nuovo, esito, da,
+                                                        time.monotonic() - t), flush=True)
+        print("killed %d of %d (%.1f%%) in %.0fs" % (uccisi, contati, 100.0 * uccisi / contati if contati else 0.0,
+                                                    time.monotonic() - inizio))
+    finally:
+        shutil.rmtree(lavoro, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
