@@ -194,7 +194,8 @@ char ingresso[Blocco];
 std::size_t letto = 0;      // ingresso[letto, pieno) is input not yet taken
 std::size_t pieno = 0;
 bool finito = false;        // input has ended: a terminal would give more after Ctrl-D
-std::string uscita;         // written but not yet handed to standard output
+char uscita[Blocco];
+std::size_t scritto = 0;    // uscita[0, scritto) is written but not yet handed over
 
 [[noreturn]] void Termina(const char* cosa, int codice)
 {
@@ -209,26 +210,44 @@ bool Riprova(int fd)
 	return errno == EINTR || Attendi(fd);
 }
 
-// Hands the output over whole, a block at most a call, so that any count
-// type holds the size; a write that takes nothing is a failure, not a loop.
+// Hands the output over whole; a write that takes nothing is a failure, not
+// a loop.
 void Consegna()
 {
-	std::string_view resta = uscita;
+	std::string_view resta(uscita, scritto);
 	while (!resta.empty()) {
-		long n = ScriviSistema(resta.data(), std::min(resta.size(), Blocco));
+		long n = ScriviSistema(resta.data(), resta.size());
 		if (n > 0)
 			resta.remove_prefix(static_cast<std::size_t>(n));
 		else if (n == 0 || !Riprova(1))
 			Termina(ErroreScrittura, n == 0 ? EIO : errno);
 	}
-	uscita.clear();
+	scritto = 0;
 }
 
-void Scrivi(std::string_view testo)
+// A text that the block cannot take whole fills it, a block at a time.
+void ScriviAPezzi(std::string_view testo)
 {
-	uscita.append(testo);
-	if (uscita.size() >= Blocco)
-		Consegna();
+	while (!testo.empty()) {
+		std::size_t parte = std::min(testo.size(), sizeof uscita - scritto);
+		std::memcpy(uscita + scritto, testo.data(), parte);
+		scritto += parte;
+		testo.remove_prefix(parte);
+		if (scritto == sizeof uscita)
+			Consegna();
+	}
+}
+
+// Inlined where the text is a constant, the copy takes no call: some C
+// libraries' memcpy is slow for a few bytes.
+inline void Scrivi(std::string_view testo)
+{
+	if (testo.size() >= sizeof uscita - scritto) {
+		ScriviAPezzi(testo);
+		return;
+	}
+	std::memcpy(uscita + scritto, testo.data(), testo.size());
+	scritto += testo.size();
 }
 
 void ScriviRiga(std::string_view testo)
@@ -283,7 +302,7 @@ bool LeggiParola(std::string& parola)
 		const char* inizio = ingresso + letto;
 		const char* termine = ingresso + pieno;
 		const char* fine = std::find_if(inizio, termine, Spazio);
-		parola.append(inizio, fine);
+		parola.append(inizio, static_cast<std::size_t>(fine - inizio));
 		letto += static_cast<std::size_t>(fine - inizio);
 		if (letto < pieno || !Ricarica())
 			return true;
