@@ -1,7 +1,7 @@
 # Packages made by CPack from the install: a .deb and an .rpm, which both
 # hold the manual page compressed, the .deb also Debian's copyright and
 # changelog files, made here from LICENSE and packaging/changelog.in; and for
-# Windows, a ZIP.
+# Windows, a ZIP; for any Linux, from a static program, a tarball.
 
 set(MANUTENTORE "dizionario developers <maintainers@dizionario.invalid>")
 
@@ -44,6 +44,14 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Italian word dictionary for the console")
 set(CPACK_PACKAGE_DESCRIPTION "Reads pairs of an Italian word and its translation, then answers\nthe words looked up with their translation. Texts are in Italian.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+
+if(DIZIONARIO_STATICO)
+  # The download for any Linux, named after the processor as uname -m does.
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_FILE_NAME dizionario-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  include(CPack)
+  return()
+endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
