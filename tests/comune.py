@@ -154,6 +154,23 @@ def confronta(ingresso, atteso, stato=0, attesa=60):
     return esito(subprocess.run(COMANDO, input=ingresso, capture_output=True, timeout=attesa), atteso, stato)
 
 
+RAGIONI = {}
+
+
+def ragione(nome):
+    """The C library's words for error `nome` (such as "ENOMEM"), as the
+    program under test writes them: from tests/ragioni.cpp built beside it
+    (DIZIONARIO_RAGIONI names it; CMake sets it), run as the program is; else
+    the build machine's, which Python gives."""
+    programma = os.environ.get("DIZIONARIO_RAGIONI")
+    if not programma:
+        return os.strerror(getattr(errno, nome))
+    if not RAGIONI:
+        righe = subprocess.run(EMULATORE + [programma], capture_output=True, check=True, timeout=60).stdout
+        RAGIONI.update(riga.decode().split(" ", 1) for riga in righe.splitlines())
+    return RAGIONI[nome]
+
+
 # What some cases take from the system, which Linux gives and others may not:
 # each answers why it is missing here, or None.  A case that needs it is
 # skipped, saying so, rather than failing or passing without testing; but
@@ -211,6 +228,15 @@ def senza_terminale():
         return richiesto("no pseudo-terminal can be opened here: %s" % (e.strerror or e))
     os.close(madre)
     os.close(figlia)
+    return None
+
+
+def saltata(nome):
+    """Why the cases `nome` are not run, where the build's CI leg names them
+    in DIZIONARIO_SALTATE (comma-separated): cases that cannot work on that
+    build, such as a preloaded library in a static program.  None elsewhere."""
+    if nome in os.environ.get("DIZIONARIO_SALTATE", "").split(","):
+        return "named in DIZIONARIO_SALTATE, as cases this build cannot run"
     return None
 
 

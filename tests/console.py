@@ -8,7 +8,6 @@ byte by byte, Windows 10's console loses every non-ASCII letter at code page
 
 usage: tests/console.py --windows --emulatore=WINE PROGRAM
 """
-import errno
 import fcntl
 import os
 import pty
@@ -168,7 +167,7 @@ def esegui(codepage, pezzi, atteso, stato_atteso):
         problemi.append("the output file differs:\n" + differenza(atteso, scritto))
     if stato_atteso == 0 and errori:
         problemi.append("stderr: %r" % errori[:300])
-    riga = ("dizionario: errore di lettura: %s\r\n" % os.strerror(errno.EIO)).encode()
+    riga = ("dizionario: errore di lettura: %s\r\n" % comune.ragione("EIO")).encode()
     if stato_atteso == 1 and errori != riga:
         problemi.append("stderr is %r, not %r" % (errori[:300], riga))
     if not any(b":trace:console:ReadConsoleW " in r for r in traccia):

@@ -7,7 +7,6 @@ what the dictionary holds, and arguments that are ignored.
 
 usage: tests/guasti.py [--windows] [--emulatore=CMD]... PROGRAM
 """
-import errno
 import os
 import resource
 import signal
@@ -15,8 +14,8 @@ import subprocess
 import tempfile
 
 import comune
-from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, TRADUZIONE, Conteggio, carica, esito, opzioni, ricerca,
-                    senza_disco_pieno, senza_limite_di_memoria)
+from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, TRADUZIONE, Conteggio, carica, esito, opzioni, ragione,
+                    ricerca, senza_disco_pieno, senza_limite_di_memoria)
 
 LIMITE = 64 << 20  # address space for the runs that must live within it
 
@@ -46,13 +45,13 @@ def in_un_file(cartella, dati):
 def uscita_piena(conteggio):
     with open("/dev/full", "wb") as piena:
         r = esegui(stdout=piena)
-    conteggio.esito("standard output su /dev/full", esito(r, None, 1, os.strerror(errno.ENOSPC)))
+    conteggio.esito("standard output su /dev/full", esito(r, None, 1, ragione("ENOSPC")))
 
 
 def uscita_chiusa(conteggio):
     r = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + comune.COMANDO, input=ESEMPIO_INGRESSO,
                        stderr=subprocess.PIPE, timeout=30)
-    conteggio.esito("standard output chiuso", esito(r, None, 1, os.strerror(errno.EBADF)))
+    conteggio.esito("standard output chiuso", esito(r, None, 1, ragione("EBADF")))
 
 
 def lettore_andato(conteggio):
@@ -83,7 +82,7 @@ def ingresso_cartella(conteggio):
         finally:
             os.close(fd)
     # What was written before the failed read has been delivered.
-    conteggio.esito("standard input e' una cartella", esito(r, carica(0), 1, os.strerror(errno.EISDIR)))
+    conteggio.esito("standard input e' una cartella", esito(r, carica(0), 1, ragione("EISDIR")))
 
 
 # name, stdin held in a file, stdout written before memory runs out
@@ -103,7 +102,7 @@ def memoria_esaurita(conteggio):
         for nome, dati, atteso in ESAURIMENTI:
             with in_un_file(cartella, dati) as ingresso:
                 r = esegui(ingresso, limite=LIMITE)
-            conteggio.esito(nome, esito(r, atteso, 1, os.strerror(errno.ENOMEM)))
+            conteggio.esito(nome, esito(r, atteso, 1, ragione("ENOMEM")))
 
 
 def uscita_lunga(conteggio):
@@ -237,7 +236,7 @@ def oltre_la_stringa(conteggio):
         errori.seek(0)
         r = subprocess.CompletedProcess(p.args, p.returncode, uscita.read(), errori.read())
     conteggio.esito("una parola di 1,2 GB oltre il limite di una stringa",
-                    esito(r, carica(1), 1, os.strerror(errno.ENOMEM)))
+                    esito(r, carica(1), 1, ragione("ENOMEM")))
 
 
 def argomenti_ignorati(conteggio):

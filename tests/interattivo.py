@@ -392,7 +392,7 @@ def sessioni(conteggio, titolo, terminale):
         conteggio.esito("ingresso vuoto senza girare a vuoto%s" % titolo, ingresso_vuoto_senza_girare())
         conteggio.esito("uscita piena senza girare a vuoto%s" % titolo, uscita_piena_senza_girare())
         macos = os.environ.get("DIZIONARIO_POLLMACOS")
-        perche = impedimento_precarico(macos, "no library to stand in for it")
+        perche = impedimento_precarico("poll() di macOS", macos, "no library to stand in for it")
         if not perche and not terminale:
             perche = "it needs a pseudo-terminal"
         if perche:
@@ -402,11 +402,15 @@ def sessioni(conteggio, titolo, terminale):
                             terminale_fermo_senza_girare(macos))
 
 
-def impedimento_precarico(libreria, manca):
-    """Why `libreria` (None where the build makes none, for `manca`) cannot
-    serve here, or None."""
+def impedimento_precarico(nome, libreria, manca):
+    """Why the cases `nome`, which preload `libreria` (None where the build
+    makes none, for `manca`), cannot run here, or None."""
+    if comune.saltata(nome):
+        return comune.saltata(nome)
+    if comune.WINDOWS:
+        return "a Windows program is given no preloaded library"
     if not libreria:
-        return "%s (a Unix build makes one)" % manca
+        return richiesto("%s (a Unix build makes one)" % manca)
     return senza_precarico(libreria)
 
 
@@ -424,7 +428,7 @@ def main():
         terminale = not perche
     sessioni(conteggio, "", terminale)
     libreria = os.environ.get("DIZIONARIO_INTERROMPI")
-    perche = impedimento_precarico(libreria, "no library to interrupt the program's calls")
+    perche = impedimento_precarico("con interruzioni", libreria, "no library to interrupt the program's calls")
     if perche:
         print("SKIP: con interruzioni: %s" % perche)
     else:

@@ -3,7 +3,10 @@
 passes lintian (lintian); the .rpm holds the program and its page (rpm) and
 passes rpmlint (rpmlint); the .deb built twice, in two build directories,
 comes out the same bytes (riproducibile); the Windows ZIP holds the program,
-the license and the README in one folder, and the program in it runs (zip).
+the license and the README in one folder, and the program in it runs (zip);
+the tarball of a static program for any Linux holds the program, its page,
+the license and the README in one folder, comes out the same bytes when made
+again, and the program in it runs (tgz).
 
 usage: tests/pacchetti.py CHECK [--emulatore=CMD]... CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION CXX_COMPILER
 """
@@ -13,6 +16,7 @@ import gzip
 import os
 import re
 import subprocess
+import tarfile
 import tempfile
 import zipfile
 
@@ -150,6 +154,34 @@ def zip(pacchetto, a, cartella):
     return problemi + ["the program in the ZIP: " + p for p in esito(r, ESEMPIO_USCITA)]
 
 
+def tgz(_, a, cartella):
+    """One folder named like the tarball, holding the program, its manual
+    page, the license and the README; made again once the built files are
+    touched, the same bytes; the program in it runs the example."""
+    ambiente = dict(os.environ, SOURCE_DATE_EPOCH="1700000000")
+    copie = []
+    for volta in range(2):
+        for fatto in ("dizionario", "dizionario.1"):
+            os.utime(os.path.join(a.costruzione, fatto))
+        pacchetto, errore = impacchetta(a.cpack, a.costruzione, "TGZ", os.path.join(cartella, str(volta)), env=ambiente)
+        if errore:
+            return [errore]
+        copie.append(open(pacchetto, "rb").read())
+    problemi = [] if copie[0] == copie[1] else ["made twice, the tarball differs"]
+    cima = os.path.basename(pacchetto)[:-len(".tar.gz")]
+    if not re.fullmatch(r"dizionario-%s-linux-(x86_64|aarch64)" % re.escape(a.versione), cima):
+        return problemi + ["the tarball is named %s" % os.path.basename(pacchetto)]
+    with tarfile.open(pacchetto) as archivio:
+        nomi = sorted(m.name for m in archivio.getmembers() if not m.isdir())
+        attesi = sorted(cima + "/" + f for f in ("dizionario", "dizionario.1", "LICENSE", "README.md"))
+        if nomi != attesi:
+            return problemi + ["the tarball holds %r, not %r" % (nomi, attesi)]
+        archivio.extractall(cartella)
+    r = subprocess.run(a.emulatore + [os.path.join(cartella, cima, "dizionario")], input=ESEMPIO_INGRESSO,
+                       capture_output=True, timeout=120)
+    return problemi + ["the program in the tarball: " + p for p in esito(r, ESEMPIO_USCITA)]
+
+
 # check: the package it looks at (None: it makes its own), and what it does
 CONTROLLI = {
     "deb": ("DEB", deb),
@@ -158,6 +190,7 @@ CONTROLLI = {
     "rpm": ("RPM", rpm),
     "rpmlint": ("RPM", rpmlint),
     "zip": ("ZIP", zip),
+    "tgz": (None, tgz),
 }
 
 
