@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Benchmark: builds the program and the textbook yardstick with each C++
 library at hand (libstdc++ with the default compiler; libc++ with clang 16
-when it is installed), makes deterministic word lists, runs every program with
-stdin and stdout on files, interleaved, and prints medians: CPU and wall time,
-words per second, peak memory, bytes per entry, each also as a ratio to the
-yardstick built the same way; then a scale series of the program alone.  The
-outputs must be the same bytes.
+when it is installed), and the static program for any Linux, against musl,
+where Zig is installed; makes deterministic word lists, runs every program
+with stdin and stdout on files, interleaved, and prints medians: CPU and wall
+time, words per second, peak memory, bytes per entry, each also as a ratio to
+the yardstick built the same way (the static program: to libstdc++'s
+yardstick, and to libstdc++'s program); then a scale series of the program
+alone.  The outputs must be the same bytes.
 
 usage: python3 bench/banco.py [--fumo] [--ripetizioni N] [--senza-10m] [--confronta PROGRAM]
   --fumo                tiny sizes, one run, no scale series: a quick check for CI
@@ -71,6 +73,22 @@ def costruisci(nome, compilatore, opzioni):
     subprocess.run([compilatore, "-std=c++17", "-O3", *opzioni, "-o", str(cartella / "riferimento"),
                     str(RADICE / "bench" / "riferimento.cpp")], check=True)
     return cartella / "dizionario", cartella / "riferimento"
+
+
+def zig():
+    """Zig as the musl build finds it, or None."""
+    percorso = os.environ.get("ZIG") or "/opt/zig-0.11.0/zig"
+    return percorso if os.path.isfile(percorso) else None
+
+
+def costruisci_statico():
+    """The static x86-64 program against musl, built as its download is."""
+    cartella = COSTRUZIONE / "musl"
+    subprocess.run(["cmake", "-S", str(RADICE), "-B", str(cartella), "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBUILD_TESTING=OFF", "-DCMAKE_TOOLCHAIN_FILE=" + str(RADICE / "cmake" / "zig-musl.cmake"),
+                    "-DDIZIONARIO_TRIPLO=x86_64-linux-musl"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(cartella)], check=True, stdout=subprocess.DEVNULL)
+    return cartella / "dizionario"
 
 
 def costruisci_misura():
@@ -156,21 +174,23 @@ def carichi(gruppi, elenco, ripetizioni, memoria=True):
     same machine.  Returns {(group, workload): (CPU ratio, memory ratio,
     bytes per entry)}."""
     file = {nome: genera(c, r) for nome, c, r in elenco}
-    base = {p: vuoto(p, ripetizioni) for _, *programmi, _ in gruppi for p in programmi}
-    misure = {(g[0], nome): ([], []) for g in gruppi for nome, *_ in elenco}
+    # Each program once a round, however many groups it stands in.
+    programmi = list(dict.fromkeys(p for _, *coppia, _ in gruppi for p in coppia))
+    base = {p: vuoto(p, ripetizioni) for p in programmi}
+    misure = {(p, nome): [] for p in programmi for nome, *_ in elenco}
     for giro in range(ripetizioni):
         for nome, *_ in elenco:
-            for numero, (gruppo, dizionario, riferimento, _) in enumerate(gruppi):
-                uscite = [DATI / ("%s.%d.%d.out" % (nome, numero, i)) for i in (0, 1)]
-                for programma, uscita, dove in zip((dizionario, riferimento), uscite, misure[gruppo, nome]):
-                    dove.append(misura(programma, file[nome], uscita))
-                if giro == 0 and not filecmp.cmp(uscite[0], uscite[1], shallow=False):
-                    sys.exit("%s, %s: the outputs of %s and %s differ" % (nome, gruppo, dizionario, riferimento))
+            for numero, programma in enumerate(programmi):
+                uscita = DATI / ("%s.%d.out" % (nome, numero))
+                misure[programma, nome].append(misura(programma, file[nome], uscita))
+                primo = DATI / ("%s.0.out" % nome)
+                if giro == 0 and not filecmp.cmp(primo, uscita, shallow=False):
+                    sys.exit("%s: the outputs of %s and %s differ" % (nome, programmi[0], programma))
     risultati = {}
     for gruppo, dizionario, riferimento, nome_riferimento in gruppi:
         for nome, coppie, ricerche in elenco:
             parole = 2 * coppie + ricerche + 2
-            d, r = (mediane(m) for m in misure[gruppo, nome])
+            d, r = (mediane(misure[p, nome]) for p in (dizionario, riferimento))
             per_voce = [(x[2] - base[p]) / coppie for x, p in zip((d, r), (dizionario, riferimento))]
             print("%s, %s: %d pairs + %d lookups, medians of %d (outputs identical)"
                   % (nome, gruppo, coppie, ricerche, ripetizioni))
@@ -218,6 +238,14 @@ def main():
         obiettivi[nome] = (cpu, memoria)
     if a.confronta:
         gruppi.append(("libstdc++ against " + str(a.confronta), gruppi[0][1], a.confronta.resolve(), "confronto"))
+    if zig():
+        statico = costruisci_statico()
+        gruppi.append(("musl, static", statico, gruppi[0][2], "riferimento"))
+        gruppi.append(("musl, static, against libstdc++'s", statico, gruppi[0][1], "libstdc++"))
+        obiettivi["musl, static"] = ({"W2": 0.1}, None)
+        obiettivi["musl, static, against libstdc++'s"] = ({"W1": 1.3}, None)
+    else:
+        print("musl, static: not measured, Zig is not installed (/opt/zig-0.11.0/zig, or ZIG)")
     if a.fumo:
         carichi(gruppi, CARICHI_FUMO, 1, memoria=False)
         return
@@ -229,6 +257,8 @@ def main():
             continue
         obiettivo_cpu, obiettivo_memoria = obiettivi[gruppo]
         esito = lambda valore, limite: "ok" if valore <= limite else "MISSED"
+        if nome not in obiettivo_cpu:
+            continue
         print("  %s, %s: CPU ratio %.3f (at most %.2f): %s" % (
             nome, gruppo, cpu, obiettivo_cpu[nome], esito(cpu, obiettivo_cpu[nome])))
         if nome == "W1" and obiettivo_memoria:
