@@ -44,7 +44,8 @@ def impacchetta(cpack, costruzione, generatore, cartella, **altro):
     """Makes one package into `cartella`; its path, or the reason it failed."""
     r = esegui([cpack, "-G", generatore, "--config", os.path.join(costruzione, "CPackConfig.cmake"),
                 "-B", cartella], **altro)
-    fatti = glob.glob(os.path.join(cartella, "*." + generatore.lower()))
+    estensione = ".tar.gz" if generatore == "TGZ" else "." + generatore.lower()
+    fatti = glob.glob(os.path.join(cartella, "*" + estensione))
     if r.returncode != 0 or len(fatti) != 1:
         return None, "cpack -G %s failed: %s" % (generatore, testo(r))
     return fatti[0], None
