@@ -16,6 +16,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 find_program(DIZIONARIO_WINE NAMES wine wine64)
-if(DIZIONARIO_WINE)
+find_program(DIZIONARIO_SETARCH setarch)
+if(DIZIONARIO_WINE AND DIZIONARIO_SETARCH)
+  # Wine needs a few fixed addresses free as it starts.  With the address
+  # space laid out at random, now and then something else is there first and
+  # wine fails before the program runs; without, the layout is the same at
+  # every start.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DIZIONARIO_SETARCH} -R ${DIZIONARIO_WINE})
+elseif(DIZIONARIO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${DIZIONARIO_WINE})
 endif()
