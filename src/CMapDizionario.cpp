@@ -125,6 +125,11 @@ long ScriviSistema(const char* da, std::size_t quanti)
 	return n;
 }
 
+int ChiudiSistema()
+{
+	return _close(1);
+}
+
 // The C runtime's descriptors are never non-blocking.
 bool Attendi(int)
 {
@@ -146,6 +151,11 @@ long LeggiSistema(char* dove, std::size_t quanti)
 long ScriviSistema(const char* da, std::size_t quanti)
 {
 	return ::write(1, da, quanti);
+}
+
+int ChiudiSistema()
+{
+	return ::close(1);
 }
 
 // A non-blocking stream that is not ready (EAGAIN) is waited for; true once
@@ -188,18 +198,56 @@ constexpr const char* ErroreLettura = "errore di lettura";
 constexpr const char* ErroreScrittura = "errore di scrittura";
 constexpr const char* ErroreMemoria = "memoria esaurita";
 
+// The reasons, in the program's own words rather than the C library's, which
+// speaks English unless asked for a locale; without accents, so that every
+// console code page shows them.
+constexpr std::pair<int, const char*> Ragioni[] = {
+	{ENOSPC, "spazio esaurito sul dispositivo"},
+#ifdef EDQUOT
+	{EDQUOT, "quota del disco superata"},
+#endif
+	{EFBIG, "file troppo grande"},
+	{EIO, "errore di input/output"},
+	{EBADF, "descrittore non valido"},
+	{EISDIR, "e' una cartella"},
+	{EPIPE, "chi legge ha chiuso la pipe"},
+	{EINVAL, "argomento non valido"},
+	{ENXIO, "dispositivo non disponibile"},
+	{EACCES, "permesso negato"},
+	{EPERM, "operazione non permessa"},
+	{ENOMEM, "memoria insufficiente"},
+};
+constexpr const char* RagioneIgnota = "errore di sistema numero ";  // then the code
+
 constexpr std::size_t Blocco = 1 << 16;
 
 char ingresso[Blocco];
 std::size_t letto = 0;      // ingresso[letto, pieno) is input not yet taken
 std::size_t pieno = 0;
-bool finito = false;        // input has ended: a terminal would give more after Ctrl-D
+// Set once input has ended: it is never read again, not even at a terminal,
+// which would give more after a Ctrl-D.
+bool finito = false;
 char uscita[Blocco];
 std::size_t scritto = 0;    // uscita[0, scritto) is written but not yet handed over
 
-[[noreturn]] void Termina(const char* cosa, int codice)
+const char* TestoDi(int codice)
 {
-	std::fprintf(stderr, "%s: %s: %s\n", NomeProgramma, cosa, std::strerror(codice));
+	for (const auto& [numero, testo] : Ragioni)
+		if (numero == codice)
+			return testo;
+	return nullptr;
+}
+
+// The one way out after an error: "dizionario: <what>", then ": <reason>"
+// where the system gave a code (none is 0), on standard error; status 1.
+[[noreturn]] void Termina(const char* cosa, int codice = 0)
+{
+	std::fprintf(stderr, "%s: %s", NomeProgramma, cosa);
+	if (const char* testo = TestoDi(codice))
+		std::fprintf(stderr, ": %s", testo);
+	else if (codice != 0)
+		std::fprintf(stderr, ": %s%d", RagioneIgnota, codice);
+	std::fputc('\n', stderr);
 	std::exit(1);
 }
 
@@ -238,8 +286,8 @@ void ScriviAPezzi(std::string_view testo)
 	}
 }
 
-// Inlined where the text is a constant, the copy takes no call: some C
-// libraries' memcpy is slow for a few bytes.
+// Where the compiler inlines this for a constant text, the copy takes no
+// call: some C libraries' memcpy is slow for a few bytes.
 inline void Scrivi(std::string_view testo)
 {
 	if (testo.size() >= sizeof uscita - scritto) {
@@ -341,11 +389,12 @@ std::string_view Testo(const char* registrato)
 }
 
 // Keys are never removed, so each is copied for good into blocks kept to the
-// end of the run, with room behind it for a translation: its first one when
-// that is short, else none.  A translation that fits there is written there;
-// any other has a heap block of its own, freed when it is replaced in turn.
-// So what the dictionary keeps follows what it holds, give or take the room
-// of a short translation per word, however often a word is redefined.
+// end of the run, with room behind it for a translation: the size of its
+// first one when that is short, else none.  A translation that fits there is
+// written there; any other has a heap block of its own, freed when it is
+// replaced in turn.  So what the dictionary keeps follows what it holds,
+// give or take the room of a short translation per word, however often a
+// word is redefined.
 std::vector<std::unique_ptr<char[]>> blocchi;
 char* libero = nullptr;     // [libero, libero + avanzo) is the open block's unused rest
 std::size_t avanzo = 0;
@@ -389,19 +438,35 @@ std::size_t Misura(std::string_view testo)
 	return ScriviLunghezza(testo.size(), lunghezza) + testo.size();
 }
 
-// The key for good, with `traduzione` behind it; an empty one leaves no room.
+// The key for good, then one byte with the size of its room, then the room,
+// which holds `traduzione` behind its length; an empty one leaves room for
+// no more than itself.
 const char* ConservaChiave(std::string_view parola, std::string_view traduzione)
 {
-	char* copia = Riserva(Misura(parola) + Misura(traduzione));
-	Copia(Copia(copia, parola), traduzione);
+	std::size_t stanza = Misura(traduzione);
+	char* copia = Riserva(Misura(parola) + 1 + stanza);
+	char* dopo = Copia(copia, parola);
+	*dopo = static_cast<char>(stanza);
+	Copia(dopo + 1, traduzione);
 	return copia;
+}
+
+// The size byte of the room behind a key.
+char* Stanza(const char* chiave)
+{
+	std::string_view testo = Testo(chiave);
+	return const_cast<char*>(testo.data() + testo.size());
+}
+
+std::size_t Capienza(const char* chiave)
+{
+	return static_cast<unsigned char>(*Stanza(chiave));
 }
 
 // Where the translation behind a key stands.
 char* Posto(const char* chiave)
 {
-	std::string_view testo = Testo(chiave);
-	return const_cast<char*>(testo.data() + testo.size());
+	return Stanza(chiave) + 1;
 }
 
 std::unique_ptr<char[]> ConservaTraduzione(std::string_view traduzione)
@@ -455,13 +520,13 @@ namespace {
 
 using Voce = decltype(dizionario)::value_type;
 
-// The room behind the key shrinks to what is written there, so a
-// redefinition never takes more than it gives back.
+// The room behind the key keeps its first size for good: whatever was
+// written there since, a translation that fits that size takes no memory of
+// its own.
 void Sostituisci(Voce& voce, std::string_view traduzione)
 {
-	char* posto = Posto(voce.first.second);
-	if (Misura(traduzione) <= Misura(Testo(posto))) {
-		Copia(posto, traduzione);
+	if (Misura(traduzione) <= Capienza(voce.first.second)) {
+		Copia(Posto(voce.first.second), traduzione);
 		voce.second.reset();
 	} else {
 		voce.second = ConservaTraduzione(traduzione);
@@ -502,7 +567,16 @@ void Rispondi(std::string_view parola)
 [[noreturn]] void MemoriaEsaurita()
 {
 	Consegna();
-	Termina(ErroreMemoria, ENOMEM);
+	Termina(ErroreMemoria);
+}
+
+// Some file systems (NFS, some FUSE ones) report a failed write only when
+// the file is closed.  An interrupted close has closed the descriptor all
+// the same.
+void Chiudi()
+{
+	if (ChiudiSistema() < 0 && errno != EINTR)
+		Termina(ErroreScrittura, errno);
 }
 
 } // namespace
@@ -541,5 +615,6 @@ int main()
 		MemoriaEsaurita();
 	}
 	Consegna();
+	Chiudi();
 	return 0;
 }

@@ -12,6 +12,7 @@ import pty
 import resource
 import subprocess
 import sys
+import tempfile
 
 SEPARATORE = b"---------------------\n"
 CARICA = SEPARATORE + b"Carica il dizionario\n"
@@ -69,10 +70,13 @@ def opzioni(*altri):
     return a
 
 
-def sul_terminale(testo):
-    """`testo` as the program writes it on this platform.  No word holds a
-    line break or a carriage return, so every LF is a line break."""
-    return testo.replace(b"\n", b"\r\n") if WINDOWS else testo
+def sul_terminale(testo, windows=None):
+    """`testo` as the program writes it on this platform, or on Windows where
+    `windows` says so.  No word holds a line break or a carriage return, so
+    every LF is a line break."""
+    if windows is None:
+        windows = WINDOWS
+    return testo.replace(b"\n", b"\r\n") if windows else testo
 
 
 def carica(coppie):
@@ -119,56 +123,84 @@ def differenza(atteso, ottenuto, righe=40):
     return "\n".join([testa] + [r[:300] for r in diff])
 
 
-def riga_di_errore(errori, ragione):
-    """Problems with stderr, which must be one line naming the program and
-    ending in the system's reason."""
-    fine = sul_terminale(b"\n").decode()
-    testo = errori.decode(errors="replace")
-    if not (testo.startswith("dizionario: ") and testo.endswith(": %s%s" % (ragione, fine))
-            and testo.count("\n") == 1):
-        return ["stderr is not one line ending in %r: %r" % (ragione, testo[:300])]
-    return []
+# The reasons the program gives for the errors the tests provoke, in its
+# own Italian words: the same with every C library.
+MOTIVI = {
+    "ENOSPC": "spazio esaurito sul dispositivo",
+    "EBADF": "descrittore non valido",
+    "EISDIR": "e' una cartella",
+    "EIO": "errore di input/output",
+    "EPIPE": "chi legge ha chiuso la pipe",
+}
 
 
-def esito(r, atteso, stato=0, ragione=None):
+def riga_di_errore(cosa, motivo=None):
+    """The one line on stderr for a failure: what failed and, where the
+    system gave a code, the reason the program gives for it (MOTIVI)."""
+    riga = "dizionario: " + cosa + ("" if motivo is None else ": " + MOTIVI[motivo])
+    return riga.encode() + b"\n"
+
+
+def esito(r, atteso, stato=0, errore=b"", windows=None):
     """Problems with a finished run `r` (returncode, stdout, stderr): the
-    status must be `stato`; stdout exactly `atteso`, with this platform's line
-    breaks (None: not looked at); stderr empty, or for a failure with the
-    system's `ragione`, one line that names the program and ends in it."""
+    status must be `stato`; stdout exactly `atteso` (None: not looked at);
+    stderr exactly `errore`, empty by default; both with the line breaks of
+    a Windows build where `windows` says so (by default, where the build
+    under test is one)."""
     problemi = []
     if r.returncode != stato:
         problemi.append("exit status %d, expected %d" % (r.returncode, stato))
-    if ragione is None:
-        if r.stderr:
-            problemi.append("stderr: %r" % r.stderr[:300])
-    else:
-        problemi += riga_di_errore(r.stderr, ragione)
-    if atteso is not None and r.stdout != sul_terminale(atteso):
-        problemi.append("stdout differs: " + differenza(sul_terminale(atteso), r.stdout))
+    errore = sul_terminale(errore, windows)
+    if r.stderr != errore:
+        problemi.append("stderr is %r, not %r" % (r.stderr[:300], errore))
+    if atteso is not None and r.stdout != sul_terminale(atteso, windows):
+        problemi.append("stdout differs: " + differenza(sul_terminale(atteso, windows), r.stdout))
     return problemi
 
 
-def confronta(ingresso, atteso, stato=0, attesa=60):
+def confronta(ingresso, atteso, attesa=60):
     """Runs the program on `ingresso`; what differs from a clean run that
-    writes exactly `atteso` and ends with `stato`."""
-    return esito(subprocess.run(COMANDO, input=ingresso, capture_output=True, timeout=attesa), atteso, stato)
+    writes exactly `atteso`."""
+    return esito(subprocess.run(COMANDO, input=ingresso, capture_output=True, timeout=attesa), atteso)
 
 
-RAGIONI = {}
+def esegui(comando, attesa=600, **altro):
+    """Runs a command other than the program under test, its output
+    captured; it must end within `attesa` seconds."""
+    return subprocess.run(comando, capture_output=True, timeout=attesa, **altro)
 
 
-def ragione(nome):
-    """The C library's words for error `nome` (such as "ENOMEM"), as the
-    program under test writes them: from tests/ragioni.cpp built beside it
-    (DIZIONARIO_RAGIONI names it; CMake sets it), run as the program is; else
-    the build machine's, which Python gives."""
-    programma = os.environ.get("DIZIONARIO_RAGIONI")
-    if not programma:
-        return os.strerror(getattr(errno, nome))
-    if not RAGIONI:
-        righe = subprocess.run(EMULATORE + [programma], capture_output=True, check=True, timeout=60).stdout
-        RAGIONI.update(riga.decode().split(" ", 1) for riga in righe.splitlines())
-    return RAGIONI[nome]
+def coda(r):
+    """The end of what a command run by esegui() wrote, for a failure."""
+    testo = r.stdout + r.stderr
+    if isinstance(testo, bytes):
+        testo = testo.decode(errors="replace")
+    return testo[-3000:]
+
+
+def fatto_due_volte(fai, cosa):
+    """Problems with `cosa` made twice, by fai(0) and then fai(1), each of
+    which returns the path of what it made, or the reason it could not: the
+    two must be the same bytes.  Returns the problems and the second path."""
+    copie, percorso = [], None
+    for volta in range(2):
+        percorso, errore = fai(volta)
+        if errore:
+            return [errore], None
+        with open(percorso, "rb") as f:
+            copie.append(f.read())
+    if copie[0] == copie[1]:
+        return [], percorso
+    return ["%s made twice differs: %d and %d bytes, first difference at byte %d"
+            % (cosa, len(copie[0]), len(copie[1]), primo_diverso(copie[0], copie[1]))], percorso
+
+
+def tempo_di_processore(prova):
+    """What `prova` returns, and the processor time its children took."""
+    prima = resource.getrusage(resource.RUSAGE_CHILDREN)
+    risultato = prova()
+    dopo = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return risultato, (dopo.ru_utime + dopo.ru_stime) - (prima.ru_utime + prima.ru_stime)
 
 
 # What some cases take from the system, which Linux gives and others may not:
@@ -238,6 +270,44 @@ def saltata(nome):
     if nome in os.environ.get("DIZIONARIO_SALTATE", "").split(","):
         return "named in DIZIONARIO_SALTATE, as cases this build cannot run"
     return None
+
+
+def ambiente(librerie):
+    """The program's environment with `librerie` preloaded.  The build names
+    libraries only where they can be preloaded: into a native program, or into
+    one run under qemu-user, where they must reach the emulated program and
+    not qemu itself."""
+    if not librerie:
+        return None
+    elenco = ":".join(librerie)
+    if EMULATORE:
+        return dict(os.environ, QEMU_SET_ENV="LD_PRELOAD=" + elenco)
+    return dict(os.environ, LD_PRELOAD=elenco)
+
+
+def senza_precarico(libreria):
+    """Why `libreria` cannot be preloaded into the program here, or None: it
+    must say that it took hold (tests/presente.h)."""
+    with tempfile.NamedTemporaryFile() as segno:
+        variabili = dict(ambiente([libreria]), DIZIONARIO_PRESENTE=segno.name)
+        subprocess.run(COMANDO, input=b"*\n*\n", env=variabili, capture_output=True, timeout=60)
+        if segno.read():
+            return None
+    return richiesto("%s, preloaded, did not take hold in the program (a loader that ignores LD_PRELOAD, or a"
+                     " static program)" % os.path.basename(libreria))
+
+
+def impedimento_precarico(nome, libreria, manca):
+    """Why the cases `nome`, which preload `libreria` (None where the build
+    makes none, for `manca`), cannot run here, or None."""
+    perche = saltata(nome)
+    if perche:
+        return perche
+    if WINDOWS:
+        return "a Windows program is given no preloaded library"
+    if not libreria:
+        return richiesto("%s (a Unix build makes one)" % manca)
+    return senza_precarico(libreria)
 
 
 SALTATA = 77  # CTest's SKIP_RETURN_CODE: the check did not run here

@@ -21,7 +21,7 @@ import time
 import tty
 
 import comune
-from comune import TRADUZIONE, Conteggio, carica, differenza, opzioni, ricerca, sul_terminale
+from comune import TRADUZIONE, Conteggio, carica, esito, opzioni, ricerca, riga_di_errore, sul_terminale
 
 ATTESA = 30.0  # seconds for a whole session
 # A console's edit line holds no more than its window: this one takes a line
@@ -150,26 +150,21 @@ def sessione(codepage, pezzi, chiudi_dopo):
     return processo.returncode, errore, scritto, scritto_errori, righe_traccia
 
 
-def esegui(codepage, pezzi, atteso, stato_atteso):
-    atteso = sul_terminale(atteso("utf-8" if codepage == "65001" else "cp" + codepage))
-    chiudi_dopo = len(atteso) if stato_atteso else None
+def controlla_sessione(codepage, pezzi, atteso, stato_atteso):
+    """Problems with the session typed at a console set to `codepage`: its
+    status, its output file, exactly the bytes expected in that code page,
+    its standard error, and the console read as UTF-16."""
+    atteso = atteso("utf-8" if codepage == "65001" else "cp" + codepage)
+    chiudi_dopo = len(sul_terminale(atteso)) if stato_atteso else None
     stato, errore, scritto, errori, traccia = sessione(codepage, pezzi, chiudi_dopo)
-    if not scritto and not any(b":trace:console:ReadConsoleW " in r for r in traccia):
-        # Now and then wine ends a session before the program has written or
-        # read anything (status 1, one line of trace): that is wine's, so the
-        # session is run once more, and must then pass as any other.
-        print("wine did not start the program (status %s); the session runs again" % stato)
-        stato, errore, scritto, errori, traccia = sessione(codepage, pezzi, chiudi_dopo)
     problemi = [errore] if errore else []
-    if stato is not None and stato != stato_atteso:
-        problemi.append("exit status %d, expected %d" % (stato, stato_atteso))
-    if scritto != atteso:
-        problemi.append("the output file differs:\n" + differenza(atteso, scritto))
-    if stato_atteso == 0 and errori:
-        problemi.append("stderr: %r" % errori[:300])
-    riga = ("dizionario: errore di lettura: %s\r\n" % comune.ragione("EIO")).encode()
-    if stato_atteso == 1 and errori != riga:
-        problemi.append("stderr is %r, not %r" % (errori[:300], riga))
+    if not scritto:
+        # Nothing written: what wine said may tell why.
+        detto = [r.decode(errors="replace") for r in traccia if b":trace:console:" not in r]
+        problemi.append("wine said: %r" % detto[-10:])
+    riga = riga_di_errore("errore di lettura", "EIO") if stato_atteso else b""
+    r = subprocess.CompletedProcess(comune.COMANDO, stato_atteso if stato is None else stato, scritto, errori)
+    problemi += esito(r, atteso, stato_atteso, riga)
     if not any(b":trace:console:ReadConsoleW " in r for r in traccia):
         problemi.append("the console was not read with ReadConsoleW (%d lines of wine's console trace)"
                         % len(traccia))
@@ -178,7 +173,8 @@ def esegui(codepage, pezzi, atteso, stato_atteso):
 
 def main():
     opzioni()
-    if not comune.WINDOWS or not comune.EMULATORE or "wine" not in os.path.basename(comune.EMULATORE[0]):
+    # wine, or setarch running it
+    if not comune.WINDOWS or not any("wine" in os.path.basename(p) for p in comune.EMULATORE):
         comune.salta("a Windows console needs a Windows build run under wine")
     if not shutil.which(comune.EMULATORE[0]):
         comune.salta("%s is not installed" % comune.EMULATORE[0])
@@ -189,7 +185,8 @@ def main():
         nome, pagine, testo, atteso, stato = riga
         pezzi = [testo] if isinstance(testo, str) else testo
         for codepage in pagine:
-            conteggio.esito("%s, code page %s" % (nome, codepage), esegui(codepage, pezzi, atteso, stato))
+            conteggio.esito("%s, code page %s" % (nome, codepage),
+                            controlla_sessione(codepage, pezzi, atteso, stato))
     conteggio.chiudi()
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Dialogue table: each row runs the program once on its standard input and
-compares standard output byte for byte, the exit status, and an empty stderr.
+compares standard output byte for byte; the status must be 0 and stderr empty.
 The first rows are the worked example and the session that README.md shows.
 
 usage: tests/dialoghi.py [--windows] [--emulatore=CMD]... PROGRAM
@@ -17,85 +17,85 @@ BLOCCO = 1 << 16  # the program's read size; words that straddle it must survive
 LUNGA = b"p" * 200000
 LUNGA_TRAD = b"t" * 150000
 
-# name, stdin, expected stdout, expected status
+# name, stdin, expected stdout
 CASI = [
     "Esempio",
-    ("parola per riga", ESEMPIO_INGRESSO, ESEMPIO_USCITA, 0),
-    ("la sessione del README", *sessione_del_leggimi(), 0),
+    ("parola per riga", ESEMPIO_INGRESSO, ESEMPIO_USCITA),
+    ("la sessione del README", *sessione_del_leggimi()),
     ("casa dopo la sostituzione", b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncasa\n*\n",
-     carica(3) + ricerca(b"home"), 0),
+     carica(3) + ricerca(b"home")),
 
     "Caricamento",
-    ("fine subito", b"*\ncasa\n*\n", carica(0) + ricerca(None), 0),
-    ("l'ultima traduzione vince", b"a 1 a 2 b 3 a 4\n*\na b\n*\n", carica(4) + ricerca(b"4", b"3"), 0),
+    ("fine subito", b"*\ncasa\n*\n", carica(0) + ricerca(None)),
+    ("l'ultima traduzione vince", b"a 1 a 2 b 3 a 4\n*\na b\n*\n", carica(4) + ricerca(b"4", b"3")),
     # The first translation's room takes a later one that fits there.
     ("breve, lunga, di nuovo breve", b"a uno a " + b"l" * 100 + b" a due b " + b"m" * 100 + b" b tre\n*\na b\n*\n",
-     carica(5) + ricerca(b"due", b"tre"), 0),
-    ("lunga, poi breve", b"a " + b"l" * 100 + b" a x\n*\na\n*\n", carica(2) + ricerca(b"x"), 0),
-    ("* come traduzione", b"casa *\n*\ncasa\n*\n", carica(1) + ricerca(b"*"), 0),
-    ("parola e traduzione su una riga", b"casa house\n*\ncasa\n*\n", carica(1) + ricerca(b"house"), 0),
+     carica(5) + ricerca(b"due", b"tre")),
+    ("lunga, poi breve", b"a " + b"l" * 100 + b" a x\n*\na\n*\n", carica(2) + ricerca(b"x")),
+    ("* come traduzione", b"casa *\n*\ncasa\n*\n", carica(1) + ricerca(b"*")),
+    ("parola e traduzione su una riga", b"casa house\n*\ncasa\n*\n", carica(1) + ricerca(b"house")),
     ("frase come traduzione", b"casa bella casa\nla\n*\ncasa bella\n*\n",
-     carica(2) + ricerca(b"la", None), 0),
-    ("tutto su una riga", b"casa house * casa gatto *", carica(1) + ricerca(b"house", None), 0),
+     carica(2) + ricerca(b"la", None)),
+    ("tutto su una riga", b"casa house * casa gatto *", carica(1) + ricerca(b"house", None)),
 
     "Parole",
-    ("maiuscole e minuscole", b"Casa house\n*\ncasa Casa CASA\n*\n", carica(1) + ricerca(None, b"house", None), 0),
+    ("maiuscole e minuscole", b"Casa house\n*\ncasa Casa CASA\n*\n", carica(1) + ricerca(None, b"house", None)),
     ("accento in UTF-8 e in Latin-1", b"citt\xc3\xa0 city citt\xe0 town\n*\ncitt\xe0 citt\xc3\xa0 citta\n*\n",
-     carica(2) + ricerca(b"town", b"city", None), 0),
+     carica(2) + ricerca(b"town", b"city", None)),
     ("byte da 0x80 a 0xFF", b"" + bytes(range(0x80, 0x100)) + b" alti\n*\n" + bytes(range(0x80, 0x100)) + b"\n*\n",
-     carica(1) + ricerca(b"alti"), 0),
+     carica(1) + ricerca(b"alti")),
     ("prefissi comuni e byte NUL",
      b"a uno a\x00 due a\x00\x00\x00\x00\x00\x00\x00\x00 tre abcdefgh quattro abcdefghX cinque abcdefghY sei\n*\n"
      b"a\x00\x00\x00\x00\x00\x00\x00 a\x00\x00\x00\x00\x00\x00\x00\x00 a\x00 a abcdefghY abcdefgh abcdefghX abcdefghZ\n*\n",
-     carica(6) + ricerca(None, b"tre", b"due", b"uno", b"sei", b"quattro", b"cinque", None), 0),
+     carica(6) + ricerca(None, b"tre", b"due", b"uno", b"sei", b"quattro", b"cinque", None)),
     ("righe vuote e di soli spazi", b"\n\n \t \ncasa\n\n  \nhouse\n\n*\n\n\ncasa\n\n*\n",
-     carica(1) + ricerca(b"house"), 0),
-    ("righe CRLF", b"casa\r\nhouse\r\n*\r\ncasa\r\n*\r\n", carica(1) + ricerca(b"house"), 0),
+     carica(1) + ricerca(b"house")),
+    ("righe CRLF", b"casa\r\nhouse\r\n*\r\ncasa\r\n*\r\n", carica(1) + ricerca(b"house")),
     ("la parola piu' corta prima", b"ab lungo a corto abc piu\n*\na ab abc abcd\n*\n",
-     carica(3) + ricerca(b"corto", b"lungo", b"piu", None), 0),
+     carica(3) + ricerca(b"corto", b"lungo", b"piu", None)),
 ] + [
     ("spazio %r tra le parole" % s, b"casa" + s + b"house" + s + b"*" + s + b"casa" + s + b"*" + s,
-     carica(1) + ricerca(b"house"), 0)
+     carica(1) + ricerca(b"house"))
     for s in SPAZI
 ] + [
     ("%r fa parte della parola" % b, b"a" + b + b"b uno a due\n*\na" + b + b"b a" + b + b" ab\n*\n",
-     carica(2) + ricerca(b"uno", None, None), 0)
+     carica(2) + ricerca(b"uno", None, None))
     for b in NON_SPAZI
 ] + [
     "Marcatore di fine",
-    ("* dopo spazi", b"casa house\n   \t*\ncasa\n  *\n", carica(1) + ricerca(b"house"), 0),
-    ("** *a a* sono parole", b"** uno *a due a* tre\n*\n** *a a* * *\n", carica(3) + ricerca(b"uno", b"due", b"tre"), 0),
+    ("* dopo spazi", b"casa house\n   \t*\ncasa\n  *\n", carica(1) + ricerca(b"house")),
+    ("** *a a* sono parole", b"** uno *a due a* tre\n*\n** *a a* * *\n", carica(3) + ricerca(b"uno", b"due", b"tre")),
     ("parole dopo la fine del caricamento", b"casa house\n* casa gatto\n*\n",
-     carica(1) + ricerca(b"house", None), 0),
+     carica(1) + ricerca(b"house", None)),
     ("parole dopo la fine della ricerca", b"casa house\n*\ncasa * casa casa\n",
-     carica(1) + ricerca(b"house"), 0),
+     carica(1) + ricerca(b"house")),
 
     "Ricerca",
-    ("dizionario vuoto", b"*\ncasa cane *\n", carica(0) + ricerca(None, None), 0),
-    ("una traduzione non si trova", b"casa house\n*\nhouse\n*\n", carica(1) + ricerca(None), 0),
-    ("* alla prima richiesta", b"casa house\n*\n*\ncasa\n", carica(1) + ricerca(), 0),
+    ("dizionario vuoto", b"*\ncasa cane *\n", carica(0) + ricerca(None, None)),
+    ("una traduzione non si trova", b"casa house\n*\nhouse\n*\n", carica(1) + ricerca(None)),
+    ("* alla prima richiesta", b"casa house\n*\n*\ncasa\n", carica(1) + ricerca()),
     ("prefisso non basta", b"casale farmhouse\n*\ncasa casale casalee\n*\n",
-     carica(1) + ricerca(None, b"farmhouse", None), 0),
+     carica(1) + ricerca(None, b"farmhouse", None)),
 
     "Fine dell'input",
-    ("input vuoto", b"", carica(0) + ricerca(), 0),
-    ("solo spazi", b" \n\t\r\n", carica(0) + ricerca(), 0),
-    ("alla richiesta della parola", b"casa house\n", carica(1) + ricerca(), 0),
-    ("alla richiesta della traduzione", b"casa house cane\n", carica(1) + TRADUZIONE + ricerca(), 0),
-    ("subito dopo *", b"casa house *", carica(1) + ricerca(), 0),
-    ("nella ricerca", b"casa house\n*\ncasa", carica(1) + ricerca(b"house"), 0),
-    ("nella ricerca dopo spazi", b"casa house\n*\ncasa gatto\n\n", carica(1) + ricerca(b"house", None), 0),
+    ("input vuoto", b"", carica(0) + ricerca()),
+    ("solo spazi", b" \n\t\r\n", carica(0) + ricerca()),
+    ("alla richiesta della parola", b"casa house\n", carica(1) + ricerca()),
+    ("alla richiesta della traduzione", b"casa house cane\n", carica(1) + TRADUZIONE + ricerca()),
+    ("subito dopo *", b"casa house *", carica(1) + ricerca()),
+    ("nella ricerca", b"casa house\n*\ncasa", carica(1) + ricerca(b"house")),
+    ("nella ricerca dopo spazi", b"casa house\n*\ncasa gatto\n\n", carica(1) + ricerca(b"house", None)),
 
     "Blocchi di lettura",
     ("parola e traduzione lunghe", LUNGA + b" " + LUNGA_TRAD + b"\n*\n" + LUNGA + b"\n" + LUNGA[1:] + b"\n*\n",
-     carica(1) + ricerca(LUNGA_TRAD, None), 0),
+     carica(1) + ricerca(LUNGA_TRAD, None)),
 ] + [
     ("parola a cavallo del blocco (%+d)" % d, b" " * (BLOCCO + d) + b"casa house * casa *",
-     carica(1) + ricerca(b"house"), 0)
+     carica(1) + ricerca(b"house"))
     for d in (-4, -3, -1, 0, 1)
 ] + [
     ("spazi a cavallo del blocco", b"casa" + b" " * (BLOCCO * 2) + b"house * casa *",
-     carica(1) + ricerca(b"house"), 0),
+     carica(1) + ricerca(b"house")),
 
     "Lunghezze",
 ] + [
@@ -104,7 +104,7 @@ CASI = [
     ("chiave e traduzione di %d byte" % n,
      b"k" * n + b" " + b"t" * n + b" k" + b"k" * n + b" " + b"u" * (n - 1) + b"\n*\n"
      + b"k" * n + b" k" + b"k" * n + b" " + b"k" * (n - 1) + b"\n*\n",
-     carica(2) + ricerca(b"t" * n, b"u" * (n - 1), None), 0)
+     carica(2) + ricerca(b"t" * n, b"u" * (n - 1), None))
     for n in (126, 127, 128, 129, 16383, 16384)
 ]
 
@@ -114,13 +114,13 @@ CASI = [
 CASI_UNIX = [
     "Ctrl-Z",
     ("Ctrl-Z fa parte della parola", b"a\x1ab uno \x1a due\n*\na\x1ab \x1a a\n*\n",
-     carica(2) + ricerca(b"uno", b"due", None), 0),
+     carica(2) + ricerca(b"uno", b"due", None)),
 ]
 CASI_WINDOWS = [
     "Ctrl-Z",
     ("Ctrl-Z e Invio alla richiesta della parola", b"casa house\n\x1a\r\ncane dog\n*\ncasa\n*\n",
-     carica(1) + ricerca(), 0),
-    ("Ctrl-Z nella ricerca", b"casa house\n*\ncasa\x1a casa\n*\n", carica(1) + ricerca(b"house"), 0),
+     carica(1) + ricerca()),
+    ("Ctrl-Z nella ricerca", b"casa house\n*\ncasa\x1a casa\n*\n", carica(1) + ricerca(b"house")),
 ]
 
 
@@ -132,8 +132,8 @@ def main():
         if isinstance(riga, str):
             titolo = riga
             continue
-        nome, ingresso, atteso, stato = riga
-        conteggio.esito("%s: %s" % (titolo, nome), confronta(ingresso, atteso, stato))
+        nome, ingresso, atteso = riga
+        conteggio.esito("%s: %s" % (titolo, nome), confronta(ingresso, atteso))
     conteggio.chiudi()
 
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Failures the program must report rather than hide: each one ends the run with
-status 1 and a single line on stderr naming the program and the system's reason,
-after delivering what it had written before; a reader that goes away ends it
-silently.  Also: output that never has to fit in memory, memory that follows
+status 1 and a single line on stderr naming the program, what failed and the
+reason in the program's own words, after delivering what it had written
+before; a reader that goes away ends it silently, unless SIGPIPE is ignored.  Also: output that never has to fit in memory, memory that follows
 what the dictionary holds, and arguments that are ignored.
 
 usage: tests/guasti.py [--windows] [--emulatore=CMD]... PROGRAM
@@ -14,13 +14,19 @@ import subprocess
 import tempfile
 
 import comune
-from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, TRADUZIONE, Conteggio, carica, esito, opzioni, ragione,
-                    ricerca, senza_disco_pieno, senza_limite_di_memoria)
+from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, TRADUZIONE, Conteggio, ambiente, carica, esito,
+                    impedimento_precarico, opzioni, ricerca, riga_di_errore, senza_disco_pieno,
+                    senza_limite_di_memoria)
 
 LIMITE = 64 << 20  # address space for the runs that must live within it
 
 
-def esegui(ingresso=ESEMPIO_INGRESSO, argomenti=(), limite=None, **altro):
+SCRITTURA = "errore di scrittura"
+LETTURA = "errore di lettura"
+MEMORIA = riga_di_errore("memoria esaurita")
+
+
+def esegui_programma(ingresso=ESEMPIO_INGRESSO, argomenti=(), limite=None, **altro):
     """Runs the program; `ingresso` is bytes through a pipe, or an open file."""
     def limita():
         resource.setrlimit(resource.RLIMIT_AS, (limite, limite))
@@ -44,45 +50,58 @@ def in_un_file(cartella, dati):
 
 def uscita_piena(conteggio):
     with open("/dev/full", "wb") as piena:
-        r = esegui(stdout=piena)
-    conteggio.esito("standard output su /dev/full", esito(r, None, 1, ragione("ENOSPC")))
+        r = esegui_programma(stdout=piena)
+    conteggio.esito("standard output su /dev/full", esito(r, None, 1, riga_di_errore(SCRITTURA, "ENOSPC")))
 
 
 def uscita_chiusa(conteggio):
     r = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + comune.COMANDO, input=ESEMPIO_INGRESSO,
                        stderr=subprocess.PIPE, timeout=30)
-    conteggio.esito("standard output chiuso", esito(r, None, 1, ragione("EBADF")))
+    conteggio.esito("standard output chiuso", esito(r, None, 1, riga_di_errore(SCRITTURA, "EBADF")))
+
+
+def chiusura_fallita(conteggio):
+    """A write that fails only once standard output is closed, as on NFS:
+    tests/chiusura.cpp, preloaded, makes the close fail with EIO."""
+    r = esegui_programma(env=ambiente([os.environ["DIZIONARIO_CHIUSURA"]]))
+    conteggio.esito("chiusura dello standard output fallita",
+                    esito(r, ESEMPIO_USCITA, 1, riga_di_errore(SCRITTURA, "EIO")))
 
 
 def lettore_andato(conteggio):
     """A reader that goes away after the first bytes ends the program at once
     and silently: by SIGPIPE on Unix, with the status a shell gives that on
-    Windows, which has no such signal."""
-    with tempfile.TemporaryFile() as ingresso:
-        ingresso.write(b"a b *" + b" a" * 2_000_000 + b" *")
-        ingresso.seek(0)
-        p = subprocess.Popen(comune.COMANDO, stdin=ingresso, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    letti = p.stdout.read(10)
-    p.stdout.close()
-    errori = p.stderr.read()
-    stato = p.wait(timeout=120)
-    r = subprocess.CompletedProcess(p.args, stato, None, errori)
-    atteso = 141 if comune.WINDOWS else -signal.SIGPIPE
-    problemi = esito(r, None, atteso)
-    if len(letti) != 10:
-        problemi.append("only %r came before the end" % letti)
-    conteggio.esito("chi legge lo standard output se ne va", problemi)
+    Windows, which has no such signal.  Where SIGPIPE is ignored, as for a
+    service or after `trap '' PIPE`, the write fails, as for any filter."""
+    casi = [("chi legge lo standard output se ne va", None, 141 if comune.WINDOWS else -signal.SIGPIPE, b"")]
+    if not comune.WINDOWS:
+        casi.append(("chi legge se ne va, con SIGPIPE ignorato", lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN),
+                     1, riga_di_errore(SCRITTURA, "EPIPE")))
+    for nome, prima, stato, errore in casi:
+        with tempfile.TemporaryFile() as ingresso:
+            ingresso.write(b"a b *" + b" a" * 2_000_000 + b" *")
+            ingresso.seek(0)
+            p = subprocess.Popen(comune.COMANDO, stdin=ingresso, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 preexec_fn=prima)
+        letti = p.stdout.read(10)
+        p.stdout.close()
+        errori = p.stderr.read()
+        r = subprocess.CompletedProcess(p.args, p.wait(timeout=120), None, errori)
+        problemi = esito(r, None, stato, errore)
+        if len(letti) != 10:
+            problemi.append("only %r came before the end" % letti)
+        conteggio.esito(nome, problemi)
 
 
 def ingresso_cartella(conteggio):
     with tempfile.TemporaryDirectory() as cartella:
         fd = os.open(cartella, os.O_RDONLY)
         try:
-            r = esegui(fd)
+            r = esegui_programma(fd)
         finally:
             os.close(fd)
     # What was written before the failed read has been delivered.
-    conteggio.esito("standard input e' una cartella", esito(r, carica(0), 1, ragione("EISDIR")))
+    conteggio.esito("standard input e' una cartella", esito(r, carica(0), 1, riga_di_errore(LETTURA, "EISDIR")))
 
 
 # name, stdin held in a file, stdout written before memory runs out
@@ -101,8 +120,8 @@ def memoria_esaurita(conteggio):
     with tempfile.TemporaryDirectory() as cartella:
         for nome, dati, atteso in ESAURIMENTI:
             with in_un_file(cartella, dati) as ingresso:
-                r = esegui(ingresso, limite=LIMITE)
-            conteggio.esito(nome, esito(r, atteso, 1, ragione("ENOMEM")))
+                r = esegui_programma(ingresso, limite=LIMITE)
+            conteggio.esito(nome, esito(r, atteso, 1, MEMORIA))
 
 
 def uscita_lunga(conteggio):
@@ -124,7 +143,7 @@ def scritto_in_un_file(cartella, dati, limite=None):
     the run, with what it wrote as its stdout."""
     with in_un_file(cartella, dati) as ingresso, \
             open(os.path.join(cartella, "uscita"), "w+b") as uscita:
-        r = esegui(ingresso, limite=limite, stdout=uscita)
+        r = esegui_programma(ingresso, limite=limite, stdout=uscita)
         uscita.seek(0)
         r.stdout = uscita.read()
         return r
@@ -160,7 +179,7 @@ def spazio_minimo(cartella, dati):
     to end well."""
     def basta(mib):
         with in_un_file(cartella, dati) as ingresso:
-            return esegui(ingresso, limite=mib << 20, stdout=subprocess.DEVNULL).returncode == 0
+            return esegui_programma(ingresso, limite=mib << 20, stdout=subprocess.DEVNULL).returncode == 0
 
     poco, abbastanza = 1, 1024
     while abbastanza - poco > 1:
@@ -170,20 +189,20 @@ def spazio_minimo(cartella, dati):
 
 
 def ridefinite_al_loro_posto(conteggio):
-    """A translation that replaces a short first one is written into its
-    room when it fits there, also just: 200,000 words with 64-byte
-    translations, each then redefined to one letter or to another 64 bytes,
-    need no more memory than the first load alone."""
+    """A word's room keeps the size of its first short translation: 200,000
+    words with 64-byte translations, each redefined to one letter, then to
+    63 bytes or to 64, need no more memory than the first load alone."""
     n = 200_000
     prime = b"".join(b"parola%06d %s\n" % (i, b"t" * 64) for i in range(n))
-    seconde = b"".join(b"parola%06d %s\n" % (i, b"u" * 64 if i % 2 else b"x") for i in range(n))
+    seconde = b"".join(b"parola%06d x\n" % i for i in range(n))
+    terze = b"".join(b"parola%06d %s\n" % (i, b"u" * 63 if i % 2 else b"v" * 64) for i in range(n))
     with tempfile.TemporaryDirectory() as cartella:
         solo_prime = spazio_minimo(cartella, prime + b"*\n*\n")
         limite = (solo_prime + 1) << 20
-        dati = prime + seconde + b"*\nparola000000 parola199999\n*\n"
+        dati = prime + seconde + terze + b"*\nparola000000 parola199999\n*\n"
         r = scritto_in_un_file(cartella, dati, limite=limite)
-    conteggio.esito("200.000 traduzioni di 64 byte ridefinite in %d MiB, quanto basta a caricarle"
-                    % (limite >> 20), esito(r, carica(2 * n) + ricerca(b"x", b"u" * 64)))
+    conteggio.esito("200.000 traduzioni di 64 byte ridefinite a 1 e poi a 63 o 64 in %d MiB, quanto basta a"
+                    " caricarle" % (limite >> 20), esito(r, carica(3 * n) + ricerca(b"v" * 64, b"u" * 63)))
 
 
 # Enough address space for 400 words of 80 KB and 400 short ones when the
@@ -236,12 +255,12 @@ def oltre_la_stringa(conteggio):
         errori.seek(0)
         r = subprocess.CompletedProcess(p.args, p.returncode, uscita.read(), errori.read())
     conteggio.esito("una parola di 1,2 GB oltre il limite di una stringa",
-                    esito(r, carica(1), 1, ragione("ENOMEM")))
+                    esito(r, carica(1), 1, MEMORIA))
 
 
 def argomenti_ignorati(conteggio):
     for argomenti in (["--help"], ["-"], ["*", "casa", "parole.txt"]):
-        r = esegui(argomenti=argomenti)
+        r = esegui_programma(argomenti=argomenti)
         conteggio.esito("argomenti ignorati: %s" % " ".join(argomenti), esito(r, ESEMPIO_USCITA))
 
 
@@ -260,6 +279,9 @@ def impedimento(prova):
         return senza_limite_di_memoria(LIMITE)
     if prova is uscita_piena:
         return senza_disco_pieno()
+    if prova is chiusura_fallita:
+        return impedimento_precarico("chiusura fallita", os.environ.get("DIZIONARIO_CHIUSURA"),
+                                     "no library to make the close fail")
     if prova is ingresso_cartella and comune.WINDOWS:
         return "Windows has no directory that can be opened as standard input"
     return None
@@ -268,7 +290,7 @@ def impedimento(prova):
 def main():
     opzioni()
     conteggio = Conteggio()
-    for prova in (uscita_piena, uscita_chiusa, lettore_andato, ingresso_cartella, memoria_esaurita, uscita_lunga,
+    for prova in (uscita_piena, uscita_chiusa, chiusura_fallita, lettore_andato, ingresso_cartella, memoria_esaurita, uscita_lunga,
                   ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole, oltre_la_stringa,
                   argomenti_ignorati):
         perche = impedimento(prova)

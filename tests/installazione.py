@@ -8,17 +8,13 @@ usage: tests/installazione.py CMAKE BUILD_DIR
        installazione.py --pagina PAGE
 """
 import os
-import subprocess
 import sys
 import tempfile
 
-from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, esito
+from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, esegui, esito
+
 PROGRAMMA = "usr/bin/dizionario"
 PAGINA = "usr/share/man/man1/dizionario.1"
-
-
-def esegui(comando, **altro):
-    return subprocess.run(comando, capture_output=True, timeout=300, **altro)
 
 
 def installa(cmake, costruzione, destinazione, conteggio):

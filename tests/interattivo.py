@@ -19,7 +19,6 @@ import itertools
 import os
 import pty
 import random
-import resource
 import select
 import subprocess
 import tempfile
@@ -27,8 +26,9 @@ import termios
 import time
 
 import comune
-from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA, TRADUZIONE, Conteggio,
-                    differenza, esito, opzioni, richiesto, risposta, senza_terminale, sul_terminale)
+from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA, TRADUZIONE, Conteggio, ambiente,
+                    differenza, esito, impedimento_precarico, opzioni, risposta, senza_terminale, sul_terminale,
+                    tempo_di_processore)
 from differenziale import modello
 
 ATTESA = 10.0  # seconds for one piece of output to arrive
@@ -77,31 +77,6 @@ class Fallito(Exception):
 # Libraries preloaded into every program started; with the interrupting one,
 # its calls on standard input and output are interrupted every other time.
 PRECARICATE = []
-
-
-def ambiente(librerie):
-    """The program's environment with `librerie` preloaded.  The build names
-    libraries only where they can be preloaded: into a native program, or into
-    one run under qemu-user, where they must reach the emulated program and
-    not qemu itself."""
-    if not librerie:
-        return None
-    elenco = ":".join(librerie)
-    if comune.EMULATORE:
-        return dict(os.environ, QEMU_SET_ENV="LD_PRELOAD=" + elenco)
-    return dict(os.environ, LD_PRELOAD=elenco)
-
-
-def senza_precarico(libreria):
-    """Why `libreria` cannot be preloaded into the program here, or None: it
-    must say that it took hold (tests/presente.h)."""
-    with tempfile.NamedTemporaryFile() as segno:
-        variabili = dict(ambiente([libreria]), DIZIONARIO_PRESENTE=segno.name)
-        subprocess.run(comune.COMANDO, input=b"*\n*\n", env=variabili, capture_output=True, timeout=ATTESA)
-        if segno.read():
-            return None
-    return richiesto("%s, preloaded, did not take hold in the program (a loader that ignores LD_PRELOAD, or a"
-                     " static program)" % os.path.basename(libreria))
 
 
 def avvia(altre=(), **altro):
@@ -324,14 +299,6 @@ def letta_piano():
     return non_bloccante_in_uscita(100_000, lambda volta: (PAUSA, 4096) if volta < 40 else (0, 65536))
 
 
-def tempo_di_processore(prova):
-    """What `prova` returns, and the processor time its children took."""
-    prima = resource.getrusage(resource.RUSAGE_CHILDREN)
-    risultato = prova()
-    dopo = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return risultato, (dopo.ru_utime + dopo.ru_stime) - (prima.ru_utime + prima.ru_stime)
-
-
 ATTESA_LUNGA = 1.0  # seconds a stream stays not ready
 
 
@@ -400,18 +367,6 @@ def sessioni(conteggio, titolo, terminale):
         else:
             conteggio.esito("terminale fermo senza girare a vuoto, con il poll() di macOS%s" % titolo,
                             terminale_fermo_senza_girare(macos))
-
-
-def impedimento_precarico(nome, libreria, manca):
-    """Why the cases `nome`, which preload `libreria` (None where the build
-    makes none, for `manca`), cannot run here, or None."""
-    if comune.saltata(nome):
-        return comune.saltata(nome)
-    if comune.WINDOWS:
-        return "a Windows program is given no preloaded library"
-    if not libreria:
-        return richiesto("%s (a Unix build makes one)" % manca)
-    return senza_precarico(libreria)
 
 
 def main():

@@ -4,7 +4,8 @@
 // doing anything, and every other write that does go through takes only its
 // first byte.  An interrupted select empties its sets, as it may, since their
 // contents are then unspecified.  The program must try again and lose
-// nothing.
+// nothing.  The first close of descriptor 1 closes it and fails with EINTR,
+// as Linux does: the program must not take that for a failed write.
 
 #include <cerrno>
 #include <cstddef>
@@ -38,7 +39,7 @@ bool Interrotta(bool& stato)
 	return true;
 }
 
-bool leggere, scrivere, accorciare, attendere;
+bool leggere, scrivere, accorciare, attendere, chiudere;
 
 } // namespace
 
@@ -70,4 +71,13 @@ extern "C" int select(int quanti, fd_set* lettura, fd_set* scrittura, fd_set* ec
 		return -1;
 	}
 	return originale(quanti, lettura, scrittura, eccezioni, attesa);
+}
+
+extern "C" int close(int fd)
+{
+	static auto originale = Originale<int (*)(int)>("close");
+	int esito = originale(fd);
+	if (fd == 1 && esito == 0 && Interrotta(chiudere))
+		return -1;
+	return esito;
 }

@@ -60,7 +60,7 @@ def sessione_del_leggimi(radice=QUI):
     return b"".join(ingresso), b"".join(uscita)
 
 
-def esegui(comando, radice):
+def esegui_blocco(comando, radice):
     """Runs one block with bash, as a reader pastes it, showing its output as
     it comes; its status and output."""
     print("$ " + comando.strip().replace("\n", "\n$ "), flush=True)
@@ -104,7 +104,7 @@ def main():
     for i, (_, tipo, comando) in enumerate(tutti):
         if tipo != "sh" or (a.senza_prove and comando.strip() == prova):
             continue
-        stato, uscita = esegui(comando, radice)
+        stato, uscita = esegui_blocco(comando, radice)
         eseguiti += 1
         if stato != 0:
             sys.exit("FAIL: exit status %d from the README's\n%s" % (stato, comando))

@@ -1,35 +1,46 @@
 #!/usr/bin/env python3
 """Huge and hostile input: the program must answer right, without running out
-of its buffers or falling back to quadratic work.
+of its buffers or falling back to quadratic work.  Each large shape runs at a
+quarter of its size first: the processor time the program takes may grow
+about four times, as linear work does (n log n a little more), and fails
+well short of the sixteen times of quadratic work.
 
 usage: tests/ostili.py [--windows] [--emulatore=CMD]... PROGRAM
 """
-from comune import Conteggio, carica, confronta, opzioni, ricerca
+import math
+import resource
+import subprocess
 
-ENORME = 64 << 20
+import comune
+from comune import Conteggio, carica, esito, opzioni, ricerca, tempo_di_processore
+
+# How many times the processor time may grow for four times the input: twice
+# what linear work needs, so that a loaded machine does not matter.
+CRESCITA = 8
 
 
-def parola_enorme():
-    chiave = b"k" * (ENORME - 1) + b"1"
-    traduzione = b"t" * (ENORME - 1) + b"2"
-    quasi = b"k" * ENORME
+def parola_enorme(scala):
+    enorme = (64 << 20) // scala
+    chiave = b"k" * (enorme - 1) + b"1"
+    traduzione = b"t" * (enorme - 1) + b"2"
+    quasi = b"k" * enorme
     ingresso = chiave + b" " + traduzione + b"\n*\n" + chiave + b"\n" + quasi + b"\n*\n"
     return ingresso, carica(1) + ricerca(traduzione, None)
 
 
-def una_riga_sola():
-    n = 1_000_000
+def una_riga_sola(scala):
+    n = 1_000_000 // scala
     coppie = b" ".join(b"p%d t%d" % (i, i) for i in range(n))
-    ingresso = coppie + b" * p0 p999999 p500000 p1000000 t5 *"
-    return ingresso, carica(n) + ricerca(b"t0", b"t999999", b"t500000", None, None)
+    ingresso = coppie + b" * p0 p%d p%d p%d t5 *" % (n - 1, n // 2, n)
+    return ingresso, carica(n) + ricerca(b"t0", b"t%d" % (n - 1), b"t%d" % (n // 2), None, None)
 
 
-def nessun_a_capo():
+def nessun_a_capo(_):
     ingresso = b"\t".join([b"uno", b"one", b"due", b"two", b"*", b"due", b"tre", b"uno", b"*"])
     return ingresso, carica(2) + ricerca(b"two", None, b"one")
 
 
-def prefisso_comune():
+def prefisso_comune(_):
     prefisso = b"x" * 1000
     n = 10_000
     coppie = b"\n".join(prefisso + b"%d %d" % (i, i) for i in range(n))
@@ -39,20 +50,53 @@ def prefisso_comune():
     return ingresso, carica(n) + ricerca(*attese)
 
 
+# name, input and output at 1/scale of the full size, and whether it is
+# measured at a quarter of its size too
 CASI = [
-    ("una parola di 64 MiB come chiave e come traduzione", parola_enorme),
-    ("un milione di coppie su una riga", una_riga_sola),
-    ("nessun a capo", nessun_a_capo),
-    ("10000 chiavi con un prefisso di 1000 byte", prefisso_comune),
+    ("una parola di 64 MiB come chiave e come traduzione", parola_enorme, True),
+    ("un milione di coppie su una riga", una_riga_sola, True),
+    ("nessun a capo", nessun_a_capo, False),
+    ("10000 chiavi con un prefisso di 1000 byte", prefisso_comune, False),
 ]
+
+
+def esegui_programma(ingresso, secondi=None):
+    """Runs the program on `ingresso`, with at most that much processor time;
+    the run and the processor time it took."""
+    def limita():
+        resource.setrlimit(resource.RLIMIT_CPU, (secondi, secondi))
+
+    return tempo_di_processore(lambda: subprocess.run(
+        comune.COMANDO, input=ingresso, capture_output=True, timeout=600, preexec_fn=limita if secondi else None))
+
+
+def crescita(nome, prepara, conteggio):
+    """The shape at a quarter of its size, then whole, with processor time
+    for at most CRESCITA times the quarter's: quadratic work is stopped
+    there, rather than left to run for many minutes."""
+    piccolo, atteso = prepara(4)
+    r, quarto = esegui_programma(piccolo)
+    conteggio.esito("%s, un quarto" % nome, esito(r, atteso))
+    grande, atteso = prepara(1)
+    r, intero = esegui_programma(grande, math.ceil(CRESCITA * quarto) + 1)
+    if intero > CRESCITA * quarto:
+        problemi = ["%.2f s of processor time (status %d), %.1f times the %.2f s of a quarter of the input:"
+                    " more than linear work" % (intero, r.returncode, intero / quarto, quarto)]
+    else:
+        problemi = esito(r, atteso)
+    print("%s: %.3f s for a quarter, %.3f s whole" % (nome, quarto, intero))
+    conteggio.esito(nome, problemi)
 
 
 def main():
     opzioni()
     conteggio = Conteggio()
-    for nome, prepara in CASI:
-        ingresso, atteso = prepara()
-        conteggio.esito(nome, confronta(ingresso, atteso, attesa=600))
+    for nome, prepara, misurato in CASI:
+        if misurato:
+            crescita(nome, prepara, conteggio)
+        else:
+            ingresso, atteso = prepara(1)
+            conteggio.esito(nome, esito(esegui_programma(ingresso)[0], atteso))
     conteggio.chiudi()
 
 

@@ -15,13 +15,11 @@ import glob
 import gzip
 import os
 import re
-import subprocess
 import tarfile
 import tempfile
 import zipfile
 
-import comune
-from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, esito, salta
+from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, coda, esegui, esito, fatto_due_volte, salta
 
 PROGRAMMA = "/usr/bin/dizionario"
 PAGINA = "/usr/share/man/man1/dizionario.1.gz"
@@ -32,33 +30,25 @@ RPMLINT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packag
 ERRORI_ATTESI = {"no-signature"}
 
 
-def esegui(comando, **altro):
-    return subprocess.run(comando, capture_output=True, text=True, timeout=600, **altro)
-
-
-def testo(r):
-    return (r.stdout + r.stderr)[-3000:]
-
-
 def impacchetta(cpack, costruzione, generatore, cartella, **altro):
     """Makes one package into `cartella`; its path, or the reason it failed."""
     r = esegui([cpack, "-G", generatore, "--config", os.path.join(costruzione, "CPackConfig.cmake"),
-                "-B", cartella], **altro)
+                "-B", cartella], text=True, **altro)
     estensione = ".tar.gz" if generatore == "TGZ" else "." + generatore.lower()
     fatti = glob.glob(os.path.join(cartella, "*" + estensione))
     if r.returncode != 0 or len(fatti) != 1:
-        return None, "cpack -G %s failed: %s" % (generatore, testo(r))
+        return None, "cpack -G %s failed: %s" % (generatore, coda(r))
     return fatti[0], None
 
 
 def deb(pacchetto, a, cartella):
     problemi = []
-    elenco = esegui(["dpkg-deb", "-c", pacchetto]).stdout
+    elenco = esegui(["dpkg-deb", "-c", pacchetto], text=True).stdout
     for f in (PROGRAMMA, PAGINA, DOCUMENTI + "copyright", DOCUMENTI + "changelog.gz"):
         if " ." + f + "\n" not in elenco:
             problemi.append("%s missing from the package" % f)
     for campo in ("Package", "Version", "Description", "Maintainer", "Section"):
-        if not esegui(["dpkg-deb", "-f", pacchetto, campo]).stdout.strip():
+        if not esegui(["dpkg-deb", "-f", pacchetto, campo], text=True).stdout.strip():
             problemi.append("field %s is empty" % campo)
     if not problemi:
         problemi += contenuti_deb(pacchetto, a.versione)
@@ -67,9 +57,9 @@ def deb(pacchetto, a, cartella):
 
 def lintian(pacchetto, a, cartella):
     # Informational tags may stay; any warning or error fails.
-    r = esegui(["lintian", "--fail-on", "error,warning", "--display-info", pacchetto])
+    r = esegui(["lintian", "--fail-on", "error,warning", "--display-info", pacchetto], text=True)
     print(r.stdout, end="")
-    return [] if r.returncode == 0 else ["lintian: status %d: %s" % (r.returncode, testo(r))]
+    return [] if r.returncode == 0 else ["lintian: status %d: %s" % (r.returncode, coda(r))]
 
 
 def contenuti_deb(pacchetto, versione):
@@ -92,44 +82,42 @@ def contenuti_deb(pacchetto, versione):
 
 
 def rpm(pacchetto, a, cartella):
-    elenco = esegui(["rpm", "-qlp", pacchetto]).stdout.split()
+    elenco = esegui(["rpm", "-qlp", pacchetto], text=True).stdout.split()
     problemi = ["%s missing from the package" % f for f in (PROGRAMMA, PAGINA) if f not in elenco]
-    campi = esegui(["rpm", "-qp", "--qf", "%{LICENSE}\n%{SUMMARY}\n%{PACKAGER}\n", pacchetto]).stdout.split("\n")
+    campi = esegui(["rpm", "-qp", "--qf", "%{LICENSE}\n%{SUMMARY}\n%{PACKAGER}\n", pacchetto],
+                   text=True).stdout.split("\n")
     if campi[0] != "MIT" or not campi[1] or not campi[2] or "(none)" in campi[:3]:
         problemi.append("License, Summary or Packager wrong: %r" % campi[:3])
     return problemi
 
 
 def rpmlint(pacchetto, a, cartella):
-    r = esegui(["rpmlint", "-c", RPMLINT, pacchetto])
+    r = esegui(["rpmlint", "-c", RPMLINT, pacchetto], text=True)
     print(r.stdout, end="")
     errori = set(re.findall(r"^\S+: E: (\S+)", r.stdout, re.M))
-    return [] if not errori - ERRORI_ATTESI and "packages" in r.stdout else ["rpmlint: %s" % testo(r)]
+    return [] if not errori - ERRORI_ATTESI and "packages" in r.stdout else ["rpmlint: %s" % coda(r)]
 
 
 def riproducibile(_, a, cartella):
     """Two builds from scratch, in directories of different names, with the
     time of the last commit as SOURCE_DATE_EPOCH, give the same .deb."""
-    r = esegui(["git", "-C", a.sorgente, "log", "-1", "--format=%ct"])
+    r = esegui(["git", "-C", a.sorgente, "log", "-1", "--format=%ct"], text=True)
     if r.returncode != 0 or not r.stdout.strip():
         salta("%s is not a git checkout: SOURCE_DATE_EPOCH is taken from its last commit" % a.sorgente)
     ambiente = dict(os.environ, SOURCE_DATE_EPOCH=r.stdout.strip())
-    pacchetti = []
-    for nome in ("prima", "seconda-costruzione"):
-        costruzione = os.path.join(cartella, nome)
+
+    def costruisci(volta):
+        costruzione = os.path.join(cartella, ("prima", "seconda-costruzione")[volta])
         passi = [[a.cmake, "-S", a.sorgente, "-B", costruzione, "-DBUILD_TESTING=OFF",
                   "-DCMAKE_CXX_COMPILER=" + a.compilatore],
                  [a.cmake, "--build", costruzione]]
         for passo in passi:
-            r = esegui(passo, env=ambiente)
+            r = esegui(passo, env=ambiente, text=True)
             if r.returncode != 0:
-                return ["%s failed: %s" % (passo[1], testo(r))]
-        pacchetto, errore = impacchetta(a.cpack, costruzione, "DEB", os.path.join(costruzione, "pacchetto"), env=ambiente)
-        if errore:
-            return [errore]
-        pacchetti.append(open(pacchetto, "rb").read())
-    return [] if pacchetti[0] == pacchetti[1] else [
-        "the two .deb files differ (%d and %d bytes)" % (len(pacchetti[0]), len(pacchetti[1]))]
+                return None, "%s failed: %s" % (passo[1], coda(r))
+        return impacchetta(a.cpack, costruzione, "DEB", os.path.join(costruzione, "pacchetto"), env=ambiente)
+
+    return fatto_due_volte(costruisci, "the .deb")[0]
 
 
 def zip(pacchetto, a, cartella):
@@ -149,10 +137,8 @@ def zip(pacchetto, a, cartella):
         atteso = open(os.path.join(a.sorgente, origine), "rb").read().replace(b"\n", b"\r\n")
         if open(os.path.join(cartella, cima, nome), "rb").read() != atteso:
             problemi.append("%s is not %s with CRLF line breaks" % (nome, origine))
-    r = subprocess.run(a.emulatore + [os.path.join(cartella, cima, "dizionario.exe")], input=ESEMPIO_INGRESSO,
-                       capture_output=True, timeout=120)
-    comune.WINDOWS = True  # its lines end in CRLF
-    return problemi + ["the program in the ZIP: " + p for p in esito(r, ESEMPIO_USCITA)]
+    r = esegui(a.emulatore + [os.path.join(cartella, cima, "dizionario.exe")], input=ESEMPIO_INGRESSO, attesa=120)
+    return problemi + ["the program in the ZIP: " + p for p in esito(r, ESEMPIO_USCITA, windows=True)]
 
 
 def tgz(_, a, cartella):
@@ -160,15 +146,15 @@ def tgz(_, a, cartella):
     page, the license and the README; made again once the built files are
     touched, the same bytes; the program in it runs the example."""
     ambiente = dict(os.environ, SOURCE_DATE_EPOCH="1700000000")
-    copie = []
-    for volta in range(2):
+
+    def fai(volta):
         for fatto in ("dizionario", "dizionario.1"):
             os.utime(os.path.join(a.costruzione, fatto))
-        pacchetto, errore = impacchetta(a.cpack, a.costruzione, "TGZ", os.path.join(cartella, str(volta)), env=ambiente)
-        if errore:
-            return [errore]
-        copie.append(open(pacchetto, "rb").read())
-    problemi = [] if copie[0] == copie[1] else ["made twice, the tarball differs"]
+        return impacchetta(a.cpack, a.costruzione, "TGZ", os.path.join(cartella, str(volta)), env=ambiente)
+
+    problemi, pacchetto = fatto_due_volte(fai, "the tarball")
+    if not pacchetto:
+        return problemi
     cima = os.path.basename(pacchetto)[:-len(".tar.gz")]
     if not re.fullmatch(r"dizionario-%s-linux-(x86_64|aarch64)" % re.escape(a.versione), cima):
         return problemi + ["the tarball is named %s" % os.path.basename(pacchetto)]
@@ -178,8 +164,7 @@ def tgz(_, a, cartella):
         if nomi != attesi:
             return problemi + ["the tarball holds %r, not %r" % (nomi, attesi)]
         archivio.extractall(cartella)
-    r = subprocess.run(a.emulatore + [os.path.join(cartella, cima, "dizionario")], input=ESEMPIO_INGRESSO,
-                       capture_output=True, timeout=120)
+    r = esegui(a.emulatore + [os.path.join(cartella, cima, "dizionario")], input=ESEMPIO_INGRESSO, attesa=120)
     return problemi + ["the program in the tarball: " + p for p in esito(r, ESEMPIO_USCITA)]
 
 

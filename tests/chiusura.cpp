@@ -1,0 +1,19 @@
+// Loaded with LD_PRELOAD into the program under test, so that closing
+// standard output fails as it may on NFS, where a write can fail only then:
+// descriptor 1 is closed, as Linux does even when it reports an error, and
+// the call fails with EIO.
+
+#include <cerrno>
+#include <dlfcn.h>
+
+#include "presente.h"
+
+extern "C" int close(int fd)
+{
+	static auto originale = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "close"));
+	int esito = originale(fd);
+	if (fd != 1 || esito < 0)
+		return esito;
+	errno = EIO;
+	return -1;
+}
