@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Installation: an install into a DESTDIR holds the program and its manual
-page, and the installed program runs the worked example byte for byte; or,
+"""Installation: an install into a DESTDIR holds the program, its manual
+page and the word list beside the documentation, and the installed program runs the worked example byte for byte; or,
 given a page, groff finds nothing to warn about in it, and no word of it is
 hyphenated at the end of a line, at any width a terminal may have.
 
@@ -15,12 +15,13 @@ from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, esegui, esito
 
 PROGRAMMA = "usr/bin/dizionario"
 PAGINA = "usr/share/man/man1/dizionario.1"
+ELENCO = "usr/share/doc/dizionario/parole-italiano-inglese.txt"
 
 
 def installa(cmake, costruzione, destinazione, conteggio):
     r = esegui([cmake, "--install", costruzione, "--prefix", "/usr"], env=dict(os.environ, DESTDIR=destinazione))
     problemi = [] if r.returncode == 0 else ["cmake --install failed: %s" % r.stderr.decode(errors="replace")]
-    problemi += ["%s not installed" % f for f in (PROGRAMMA, PAGINA)
+    problemi += ["%s not installed" % f for f in (PROGRAMMA, PAGINA, ELENCO)
                  if not os.path.isfile(os.path.join(destinazione, f))]
     conteggio.esito("installazione in DESTDIR", problemi)
     return not problemi

@@ -26,7 +26,7 @@ import termios
 import time
 
 import comune
-from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA, TRADUZIONE, Conteggio, ambiente,
+from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA, TRADUZIONE, Conteggio, ambiente, carica,
                     differenza, esito, impedimento_precarico, opzioni, risposta, senza_terminale, sul_terminale,
                     tempo_di_processore)
 from differenziale import modello
@@ -79,9 +79,10 @@ class Fallito(Exception):
 PRECARICATE = []
 
 
-def avvia(altre=(), **altro):
-    """Starts the program, with `altre` preloaded as well."""
-    return subprocess.Popen(comune.COMANDO, env=ambiente(PRECARICATE + list(altre)), **altro)
+def avvia(altre=(), davanti=(), **altro):
+    """Starts the program, with `altre` preloaded as well, as the last
+    arguments of the command `davanti` where one is given."""
+    return subprocess.Popen(list(davanti) + comune.COMANDO, env=ambiente(PRECARICATE + list(altre)), **altro)
 
 
 class Pipe:
@@ -121,7 +122,7 @@ class Terminale:
     """A pseudo-terminal, left non-blocking if asked: then standard input and
     output, one open terminal, are both non-blocking."""
 
-    def __init__(self, non_bloccante, altre=()):
+    def __init__(self, non_bloccante, altre=(), davanti=()):
         self.nome = "terminale non bloccante" if non_bloccante else "terminale"
         self.uscita, slave = pty.openpty()
         modo = termios.tcgetattr(slave)
@@ -129,7 +130,7 @@ class Terminale:
         modo[3] &= ~termios.ECHO
         termios.tcsetattr(slave, termios.TCSANOW, modo)
         os.set_blocking(slave, not non_bloccante)
-        self.p = avvia(altre, stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+        self.p = avvia(altre, davanti, stdin=slave, stdout=slave, stderr=subprocess.PIPE,
                        start_new_session=True)
         os.close(slave)
 
@@ -369,6 +370,65 @@ def sessioni(conteggio, titolo, terminale):
                             terminale_fermo_senza_girare(macos))
 
 
+ELENCO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dati", "parole-italiano-inglese.txt")
+
+
+def coppie_dell_elenco():
+    """The word list's pairs, and its problems: UTF-8 without a BOM, one pair
+    a line, each word once, and `*` alone on its last line."""
+    with open(ELENCO, "rb") as f:
+        testo = f.read()
+    righe = testo.split(b"\n")
+    problemi = []
+    if testo.startswith(b"\xef\xbb\xbf") or righe[-2:] != [b"*", b""]:
+        problemi.append("the list must start without a BOM and end in a line '*'")
+    coppie = [riga.split(b" ") for riga in righe[:-2]]
+    problemi += ["line %d is not one pair: %r" % (i + 1, b" ".join(c)) for i, c in enumerate(coppie)
+                 if len(c) != 2 or not all(c) or c[0] == b"*"]
+    try:
+        testo.decode("utf-8")
+    except UnicodeDecodeError as e:
+        problemi.append("the list is not UTF-8: %s" % e)
+    parole = [c[0] for c in coppie]
+    if len(set(parole)) != len(parole):
+        problemi.append("a word stands twice in the list")
+    return coppie, problemi
+
+
+def elenco_poi_a_mano():
+    """The README's recipe at a terminal: the word list piped in by cat, then
+    a word typed by hand, answered from the list; after the `*` typed by
+    hand, cat still waits until one more Enter ends it, and the command."""
+    coppie, problemi = coppie_dell_elenco()
+    if problemi:
+        return problemi
+    parola, traduzione = "città".encode(), dict(coppie)["città".encode()]
+    canale = Terminale(False, davanti=["sh", "-c", 'cat "$0" - | "$@"', ELENCO])
+    ricevuto, atteso = bytearray(), b""
+    try:
+        for uscita, ingresso in [(carica(len(coppie)) + RICERCA + PRIMA, parola + b"\n"),
+                                 (risposta(traduzione) + ALTRA, b"*\n")]:
+            atteso += uscita
+            ricevi(canale, ricevuto, atteso)
+            canale.scrivi(ingresso)
+        time.sleep(0.5)
+        if canale.p.poll() is not None:
+            raise Fallito("the command ended before the Enter that ends cat")
+        canale.scrivi(b"\n")
+        stato = canale.p.wait(timeout=ATTESA)
+        if stato != 0:
+            raise Fallito("exit status %d" % stato)
+        nientaltro(canale, ricevuto, atteso)
+        return []
+    except (Fallito, subprocess.TimeoutExpired) as e:
+        canale.p.kill()
+        return [str(e)]
+    finally:
+        canale.chiudi()
+        canale.p.wait()
+        canale.p.stderr.close()
+
+
 def main():
     opzioni()
     conteggio = Conteggio()
@@ -382,6 +442,10 @@ def main():
             print("SKIP: terminale: %s" % perche)
         terminale = not perche
     sessioni(conteggio, "", terminale)
+    if terminale:
+        conteggio.esito("l'elenco di parole, poi domande a mano: cat ELENCO - | dizionario", elenco_poi_a_mano())
+    else:
+        conteggio.esito("l'elenco di parole", coppie_dell_elenco()[1])
     libreria = os.environ.get("DIZIONARIO_INTERROMPI")
     perche = impedimento_precarico("con interruzioni", libreria, "no library to interrupt the program's calls")
     if perche:

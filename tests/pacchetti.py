@@ -3,9 +3,9 @@
 passes lintian (lintian); the .rpm holds the program and its page (rpm) and
 passes rpmlint (rpmlint); the .deb built twice, in two build directories,
 comes out the same bytes (riproducibile); the Windows ZIP holds the program,
-the license and the README in one folder, and the program in it runs (zip);
-the tarball of a static program for any Linux holds the program, its page,
-the license and the README in one folder, comes out the same bytes when made
+the license, the README and the word list in one folder, and the program in
+it runs (zip); the tarball of a static program for any Linux holds the
+program, its page, the license, the README and the word list in one folder, comes out the same bytes when made
 again, and the program in it runs (tgz).
 
 usage: tests/pacchetti.py CHECK [--emulatore=CMD]... CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION CXX_COMPILER
@@ -24,6 +24,7 @@ from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, coda, esegui, es
 PROGRAMMA = "/usr/bin/dizionario"
 PAGINA = "/usr/share/man/man1/dizionario.1.gz"
 DOCUMENTI = "/usr/share/doc/dizionario/"
+ELENCO = "parole-italiano-inglese.txt"
 RPMLINT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging", "rpmlint.toml")
 # rpmlint's errors that a package built here must have: signing is the
 # distributor's business.
@@ -44,7 +45,7 @@ def impacchetta(cpack, costruzione, generatore, cartella, **altro):
 def deb(pacchetto, a, cartella):
     problemi = []
     elenco = esegui(["dpkg-deb", "-c", pacchetto], text=True).stdout
-    for f in (PROGRAMMA, PAGINA, DOCUMENTI + "copyright", DOCUMENTI + "changelog.gz"):
+    for f in (PROGRAMMA, PAGINA, DOCUMENTI + "copyright", DOCUMENTI + "changelog.gz", DOCUMENTI + ELENCO):
         if " ." + f + "\n" not in elenco:
             problemi.append("%s missing from the package" % f)
     for campo in ("Package", "Version", "Description", "Maintainer", "Section"):
@@ -83,7 +84,7 @@ def contenuti_deb(pacchetto, versione):
 
 def rpm(pacchetto, a, cartella):
     elenco = esegui(["rpm", "-qlp", pacchetto], text=True).stdout.split()
-    problemi = ["%s missing from the package" % f for f in (PROGRAMMA, PAGINA) if f not in elenco]
+    problemi = ["%s missing from the package" % f for f in (PROGRAMMA, PAGINA, DOCUMENTI + ELENCO) if f not in elenco]
     campi = esegui(["rpm", "-qp", "--qf", "%{LICENSE}\n%{SUMMARY}\n%{PACKAGER}\n", pacchetto],
                    text=True).stdout.split("\n")
     if campi[0] != "MIT" or not campi[1] or not campi[2] or "(none)" in campi[:3]:
@@ -128,7 +129,7 @@ def zip(pacchetto, a, cartella):
         return ["the ZIP is named %s, not %s.zip" % (os.path.basename(pacchetto), cima)]
     with zipfile.ZipFile(pacchetto) as archivio:
         nomi = sorted(n for n in archivio.namelist() if not n.endswith("/"))
-        attesi = sorted(cima + "/" + f for f in ("dizionario.exe", "LICENSE.txt", "README.txt"))
+        attesi = sorted(cima + "/" + f for f in ("dizionario.exe", "LICENSE.txt", "README.txt", ELENCO))
         if nomi != attesi:
             return ["the ZIP holds %r, not %r" % (nomi, attesi)]
         archivio.extractall(cartella)
@@ -160,7 +161,7 @@ def tgz(_, a, cartella):
         return problemi + ["the tarball is named %s" % os.path.basename(pacchetto)]
     with tarfile.open(pacchetto) as archivio:
         nomi = sorted(m.name for m in archivio.getmembers() if not m.isdir())
-        attesi = sorted(cima + "/" + f for f in ("dizionario", "dizionario.1", "LICENSE", "README.md"))
+        attesi = sorted(cima + "/" + f for f in ("dizionario", "dizionario.1", "LICENSE", "README.md", ELENCO))
         if nomi != attesi:
             return problemi + ["the tarball holds %r, not %r" % (nomi, attesi)]
         archivio.extractall(cartella)
