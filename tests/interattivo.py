@@ -15,11 +15,13 @@ input and output interrupted.
 
 usage: tests/interattivo.py [--windows] [--emulatore=CMD]... PROGRAM
 """
+import fcntl
 import itertools
 import os
 import pty
 import random
 import select
+import signal
 import subprocess
 import tempfile
 import termios
@@ -122,7 +124,7 @@ class Terminale:
     """A pseudo-terminal, left non-blocking if asked: then standard input and
     output, one open terminal, are both non-blocking."""
 
-    def __init__(self, non_bloccante, altre=(), davanti=()):
+    def __init__(self, non_bloccante, altre=(), davanti=(), di_controllo=False):
         self.nome = "terminale non bloccante" if non_bloccante else "terminale"
         self.uscita, slave = pty.openpty()
         modo = termios.tcgetattr(slave)
@@ -130,8 +132,11 @@ class Terminale:
         modo[3] &= ~termios.ECHO
         termios.tcsetattr(slave, termios.TCSANOW, modo)
         os.set_blocking(slave, not non_bloccante)
+        # The program's controlling terminal, where asked: then Ctrl-C
+        # typed there sends it SIGINT.
+        controlla = (lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)) if di_controllo else None
         self.p = avvia(altre, davanti, stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-                       start_new_session=True)
+                       start_new_session=True, preexec_fn=controlla)
         os.close(slave)
 
     def scrivi(self, dati):
@@ -201,18 +206,27 @@ def dialoga(canale, passi, coda):
         raise Fallito("stderr: %r" % errori[:300])
 
 
-def in_dialogo(canale, passi, coda):
-    """Problems with the dialogue over `canale`, which is closed afterwards."""
+def sul_canale(canale, svolgi):
+    """Problems with svolgi(canale), which raises Fallito for one; the
+    channel is closed afterwards."""
     try:
-        dialoga(canale, passi, coda)
+        svolgi(canale)
         return []
     except Fallito as e:
         canale.p.kill()
         return [str(e)]
+    except subprocess.TimeoutExpired:
+        canale.p.kill()
+        return ["the program did not end"]
     finally:
         canale.chiudi()
         canale.p.wait()
         canale.p.stderr.close()
+
+
+def in_dialogo(canale, passi, coda):
+    """Problems with the dialogue over `canale`, which is closed afterwards."""
+    return sul_canale(canale, lambda c: dialoga(c, passi, coda))
 
 
 def a_pezzetti(sessione, rng):
@@ -370,6 +384,24 @@ def sessioni(conteggio, titolo, terminale):
                             terminale_fermo_senza_girare(macos))
 
 
+def ctrl_c():
+    """Ctrl-C typed at the program's controlling terminal while it waits at
+    a prompt ends it by SIGINT, as any program; it is not the end of input,
+    after which the lookup phase would write its header."""
+    def svolgi(canale):
+        ricevuto, atteso = bytearray(), CARICA + PAROLA + TRADUZIONE
+        ricevi(canale, ricevuto, CARICA + PAROLA)
+        canale.scrivi(b"casa\n")
+        ricevi(canale, ricevuto, atteso)
+        canale.scrivi(b"\x03")
+        stato = canale.p.wait(timeout=ATTESA)
+        nientaltro(canale, ricevuto, atteso)
+        if stato != -signal.SIGINT:
+            raise Fallito("exit status %d, not by SIGINT" % stato)
+
+    return sul_canale(Terminale(False, di_controllo=True), svolgi)
+
+
 ELENCO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dati", "parole-italiano-inglese.txt")
 
 
@@ -403,9 +435,9 @@ def elenco_poi_a_mano():
     if problemi:
         return problemi
     parola, traduzione = "città".encode(), dict(coppie)["città".encode()]
-    canale = Terminale(False, davanti=["sh", "-c", 'cat "$0" - | "$@"', ELENCO])
-    ricevuto, atteso = bytearray(), b""
-    try:
+
+    def svolgi(canale):
+        ricevuto, atteso = bytearray(), b""
         for uscita, ingresso in [(carica(len(coppie)) + RICERCA + PRIMA, parola + b"\n"),
                                  (risposta(traduzione) + ALTRA, b"*\n")]:
             atteso += uscita
@@ -419,14 +451,8 @@ def elenco_poi_a_mano():
         if stato != 0:
             raise Fallito("exit status %d" % stato)
         nientaltro(canale, ricevuto, atteso)
-        return []
-    except (Fallito, subprocess.TimeoutExpired) as e:
-        canale.p.kill()
-        return [str(e)]
-    finally:
-        canale.chiudi()
-        canale.p.wait()
-        canale.p.stderr.close()
+
+    return sul_canale(Terminale(False, davanti=["sh", "-c", 'cat "$0" - | "$@"', ELENCO]), svolgi)
 
 
 def main():
@@ -443,6 +469,7 @@ def main():
         terminale = not perche
     sessioni(conteggio, "", terminale)
     if terminale:
+        conteggio.esito("Ctrl-C al terminale", ctrl_c())
         conteggio.esito("l'elenco di parole, poi domande a mano: cat ELENCO - | dizionario", elenco_poi_a_mano())
     else:
         conteggio.esito("l'elenco di parole", coppie_dell_elenco()[1])

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Huge and hostile input: the program must answer right, without running out
-of its buffers or falling back to quadratic work.  Each large shape runs at a
-quarter of its size first: the processor time the program takes may grow
-about four times, as linear work does (n log n a little more), and fails
-well short of the sixteen times of quadratic work.
+of its buffers or falling back to quadratic work.  Each large shape runs at an
+eighth of its size first: whole, the processor time the program takes may
+grow about eight times, as linear work does (n log n a little more), and
+fails well short of the sixty-four times of quadratic work.
 
 usage: tests/ostili.py [--windows] [--emulatore=CMD]... PROGRAM
 """
@@ -14,9 +14,11 @@ import subprocess
 import comune
 from comune import Conteggio, carica, esito, opzioni, ricerca, tempo_di_processore
 
-# How many times the processor time may grow for four times the input: twice
-# what linear work needs, so that a loaded machine does not matter.
-CRESCITA = 8
+# How many times the processor time may grow for eight times the input:
+# three times what linear work needs, so that a loaded machine does not
+# matter, and still far from quadratic work.
+PARTE = 8
+CRESCITA = 24
 
 
 def parola_enorme(scala):
@@ -51,7 +53,7 @@ def prefisso_comune(_):
 
 
 # name, input and output at 1/scale of the full size, and whether it is
-# measured at a quarter of its size too
+# measured at a part of its size too
 CASI = [
     ("una parola di 64 MiB come chiave e come traduzione", parola_enorme, True),
     ("un milione di coppie su una riga", una_riga_sola, True),
@@ -71,20 +73,20 @@ def esegui_programma(ingresso, secondi=None):
 
 
 def crescita(nome, prepara, conteggio):
-    """The shape at a quarter of its size, then whole, with processor time
-    for at most CRESCITA times the quarter's: quadratic work is stopped
-    there, rather than left to run for many minutes."""
-    piccolo, atteso = prepara(4)
-    r, quarto = esegui_programma(piccolo)
-    conteggio.esito("%s, un quarto" % nome, esito(r, atteso))
+    """The shape at 1/PARTE of its size, then whole, with processor time for
+    at most CRESCITA times the part's: quadratic work is stopped there,
+    rather than left to run for many minutes."""
+    piccolo, atteso = prepara(PARTE)
+    r, parte = esegui_programma(piccolo)
+    conteggio.esito("%s, 1/%d" % (nome, PARTE), esito(r, atteso))
     grande, atteso = prepara(1)
-    r, intero = esegui_programma(grande, math.ceil(CRESCITA * quarto) + 1)
-    if intero > CRESCITA * quarto:
-        problemi = ["%.2f s of processor time (status %d), %.1f times the %.2f s of a quarter of the input:"
-                    " more than linear work" % (intero, r.returncode, intero / quarto, quarto)]
+    r, intero = esegui_programma(grande, math.ceil(CRESCITA * parte) + 1)
+    if intero > CRESCITA * parte:
+        problemi = ["%.2f s of processor time (status %d), %.1f times the %.2f s of 1/%d of the input:"
+                    " more than linear work" % (intero, r.returncode, intero / parte, parte, PARTE)]
     else:
         problemi = esito(r, atteso)
-    print("%s: %.3f s for a quarter, %.3f s whole" % (nome, quarto, intero))
+    print("%s: %.3f s for 1/%d, %.3f s whole (%.1f times)" % (nome, parte, PARTE, intero, intero / parte))
     conteggio.esito(nome, problemi)
 
 

@@ -13,7 +13,8 @@ import sys
 import tarfile
 import tempfile
 
-from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, coda, differenza, esegui, fatto_due_volte, salta
+from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, coda, differenza, esegui, fatto_due_volte,
+                    salta)
 from leggimi import comandi_di_avvio
 
 
