@@ -239,15 +239,17 @@ const char* TestoDi(int codice)
 }
 
 // The one way out after an error: "dizionario: <what>", then ": <reason>"
-// where the system gave a code (none is 0), on standard error; status 1.
+// where the system gave a code (none is 0), as one line on standard error;
+// status 1.
 [[noreturn]] void Termina(const char* cosa, int codice = 0)
 {
-	std::fprintf(stderr, "%s: %s", NomeProgramma, cosa);
-	if (const char* testo = TestoDi(codice))
-		std::fprintf(stderr, ": %s", testo);
+	const char* testo = TestoDi(codice);
+	if (testo)
+		std::fprintf(stderr, "%s: %s: %s\n", NomeProgramma, cosa, testo);
 	else if (codice != 0)
-		std::fprintf(stderr, ": %s%d", RagioneIgnota, codice);
-	std::fputc('\n', stderr);
+		std::fprintf(stderr, "%s: %s: %s%d\n", NomeProgramma, cosa, RagioneIgnota, codice);
+	else
+		std::fprintf(stderr, "%s: %s\n", NomeProgramma, cosa);
 	std::exit(1);
 }
 

@@ -1,9 +1,10 @@
 // Loaded with LD_PRELOAD into the program under test, so that closing
 // standard output fails as it may on NFS, where a write can fail only then:
 // descriptor 1 is closed, as Linux does even when it reports an error, and
-// the call fails with EIO.
+// the call fails with EIO, or with the code that DIZIONARIO_ERRORE gives.
 
 #include <cerrno>
+#include <cstdlib>
 #include <dlfcn.h>
 
 #include "presente.h"
@@ -14,6 +15,7 @@ extern "C" int close(int fd)
 	int esito = originale(fd);
 	if (fd != 1 || esito < 0)
 		return esito;
-	errno = EIO;
+	const char* codice = std::getenv("DIZIONARIO_ERRORE");
+	errno = codice ? std::atoi(codice) : EIO;
 	return -1;
 }

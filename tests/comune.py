@@ -272,17 +272,17 @@ def saltata(nome):
     return None
 
 
-def ambiente(librerie):
-    """The program's environment with `librerie` preloaded.  The build names
-    libraries only where they can be preloaded: into a native program, or into
-    one run under qemu-user, where they must reach the emulated program and
-    not qemu itself."""
+def ambiente(librerie, variabili=None):
+    """The program's environment with `librerie` preloaded, and `variabili`
+    (a dict) for them.  The build names libraries only where they can be
+    preloaded: into a native program, or into one run under qemu-user, where
+    they must reach the emulated program and not qemu itself."""
     if not librerie:
         return None
-    elenco = ":".join(librerie)
+    variabili = dict(variabili or {}, LD_PRELOAD=":".join(librerie))
     if EMULATORE:
-        return dict(os.environ, QEMU_SET_ENV="LD_PRELOAD=" + elenco)
-    return dict(os.environ, LD_PRELOAD=elenco)
+        return dict(os.environ, QEMU_SET_ENV=",".join("%s=%s" % v for v in variabili.items()))
+    return dict(os.environ, **variabili)
 
 
 def senza_precarico(libreria):

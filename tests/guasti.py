@@ -7,6 +7,7 @@ what the dictionary holds, and arguments that are ignored.
 
 usage: tests/guasti.py [--windows] [--emulatore=CMD]... PROGRAM
 """
+import errno
 import os
 import resource
 import signal
@@ -62,10 +63,15 @@ def uscita_chiusa(conteggio):
 
 def chiusura_fallita(conteggio):
     """A write that fails only once standard output is closed, as on NFS:
-    tests/chiusura.cpp, preloaded, makes the close fail with EIO."""
-    r = esegui_programma(env=ambiente([os.environ["DIZIONARIO_CHIUSURA"]]))
-    conteggio.esito("chiusura dello standard output fallita",
-                    esito(r, ESEMPIO_USCITA, 1, riga_di_errore(SCRITTURA, "EIO")))
+    tests/chiusura.cpp, preloaded, makes the close fail with EIO, or with a
+    code the program has no words of its own for, which it names by number."""
+    libreria = [os.environ["DIZIONARIO_CHIUSURA"]]
+    for nome, codice, errore in [
+            ("chiusura dello standard output fallita", None, riga_di_errore(SCRITTURA, "EIO")),
+            ("chiusura fallita per un motivo senza nome", errno.ETIMEDOUT,
+             ("dizionario: %s: errore di sistema numero %d\n" % (SCRITTURA, errno.ETIMEDOUT)).encode())]:
+        variabili = ambiente(libreria, {} if codice is None else {"DIZIONARIO_ERRORE": str(codice)})
+        conteggio.esito(nome, esito(esegui_programma(env=variabili), ESEMPIO_USCITA, 1, errore))
 
 
 def lettore_andato(conteggio):
