@@ -109,7 +109,7 @@ def righe_della_funzione(sorgente, nome):
     platform part defines some twice): from its head at the start of a line
     to the brace that closes it there."""
     righe = sorgente.split("\n")
-    testa = re.compile(r"^[A-Za-z].*\b%s\(" % re.escape(nome))
+    testa = re.compile(r"^(\[\[\w+\]\] )?[A-Za-z].*\b%s\(" % re.escape(nome))
     intervalli = []
     for i, riga in enumerate(righe):
         if testa.match(riga) and not riga.rstrip().endswith(";"):
