@@ -2,8 +2,9 @@
 """Failures the program must report rather than hide: each one ends the run with
 status 1 and a single line on stderr naming the program, what failed and the
 reason in the program's own words, after delivering what it had written
-before; a reader that goes away ends it silently, unless SIGPIPE is ignored.  Also: output that never has to fit in memory, memory that follows
-what the dictionary holds, and arguments that are ignored.
+before; a reader that goes away ends it silently, unless SIGPIPE is ignored.
+Also: output that never has to fit in memory, memory that follows what the
+dictionary holds, and arguments that are ignored.
 
 usage: tests/guasti.py [--windows] [--emulatore=CMD]... PROGRAM
 """
@@ -81,8 +82,8 @@ def lettore_andato(conteggio):
     service or after `trap '' PIPE`, the write fails, as for any filter."""
     casi = [("chi legge lo standard output se ne va", None, 141 if comune.WINDOWS else -signal.SIGPIPE, b"")]
     if not comune.WINDOWS:
-        casi.append(("chi legge se ne va, con SIGPIPE ignorato", lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN),
-                     1, riga_di_errore(SCRITTURA, "EPIPE")))
+        casi.append(("chi legge se ne va, con SIGPIPE ignorato",
+                     lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN), 1, riga_di_errore(SCRITTURA, "EPIPE")))
     for nome, prima, stato, errore in casi:
         with tempfile.TemporaryFile() as ingresso:
             ingresso.write(b"a b *" + b" a" * 2_000_000 + b" *")
@@ -296,8 +297,8 @@ def impedimento(prova):
 def main():
     opzioni()
     conteggio = Conteggio()
-    for prova in (uscita_piena, uscita_chiusa, chiusura_fallita, lettore_andato, ingresso_cartella, memoria_esaurita, uscita_lunga,
-                  ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole, oltre_la_stringa,
+    for prova in (uscita_piena, uscita_chiusa, chiusura_fallita, lettore_andato, ingresso_cartella,
+                  memoria_esaurita, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole, oltre_la_stringa,
                   argomenti_ignorati):
         perche = impedimento(prova)
         if perche:

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Installation: an install into a DESTDIR holds the program, its manual
-page and the word list beside the documentation, and the installed program runs the worked example byte for byte; or,
-given a page, groff finds nothing to warn about in it, and no word of it is
-hyphenated at the end of a line, at any width a terminal may have.
+page and the word list beside the documentation, and the installed program
+runs the worked example byte for byte; or, given a page, groff finds nothing
+to warn about in it, and no word of it is hyphenated at the end of a line, at
+any width a terminal may have.
 
 usage: tests/installazione.py CMAKE BUILD_DIR
        installazione.py --pagina PAGE

@@ -84,7 +84,8 @@ def contenuti_deb(pacchetto, versione):
 
 def rpm(pacchetto, a, cartella):
     elenco = esegui(["rpm", "-qlp", pacchetto], text=True).stdout.split()
-    problemi = ["%s missing from the package" % f for f in (PROGRAMMA, PAGINA, DOCUMENTI + ELENCO) if f not in elenco]
+    problemi = ["%s missing from the package" % f for f in (PROGRAMMA, PAGINA, DOCUMENTI + ELENCO)
+                if f not in elenco]
     campi = esegui(["rpm", "-qp", "--qf", "%{LICENSE}\n%{SUMMARY}\n%{PACKAGER}\n", pacchetto],
                    text=True).stdout.split("\n")
     if campi[0] != "MIT" or not campi[1] or not campi[2] or "(none)" in campi[:3]:

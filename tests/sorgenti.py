@@ -56,7 +56,8 @@ def dal_clone(cmake, sorgente, cartella, nome):
 
 def contenuto(tarball, sorgente, cima):
     """Problems with what the tarball holds against the commit's tracked files."""
-    tracciati = esegui(["git", "-C", sorgente, "ls-tree", "-r", "--name-only", "HEAD"], text=True).stdout.split("\n")
+    tracciati = esegui(["git", "-C", sorgente, "ls-tree", "-r", "--name-only", "HEAD"],
+                       text=True).stdout.split("\n")
     attesi = sorted(cima + "/" + f for f in tracciati if f)
     with tarfile.open(tarball) as archivio:
         file = sorted(m.name for m in archivio.getmembers() if not m.isdir())
