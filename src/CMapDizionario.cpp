@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,12 @@ bool Attendi(int)
 	return false;
 }
 
+// Text mode takes CRLF as LF, so the bytes read and not taken cannot be
+// told in the file's own: the rest of the input is not given back.
+void Restituisci(std::size_t)
+{
+}
+
 } // namespace
 #else
 #include <sys/select.h>
@@ -175,6 +182,13 @@ bool Attendi(int fd)
 		if (errno != EINTR)
 			return false;
 	}
+}
+
+// Gives back the bytes read and not taken, where the input can seek; a
+// pipe or a terminal cannot, and stays as it is.
+void Restituisci(std::size_t quanti)
+{
+	::lseek(0, -static_cast<off_t>(quanti), SEEK_CUR);
 }
 
 } // namespace
@@ -330,6 +344,23 @@ bool Ricarica()
 	return !finito;
 }
 
+// Whoever reads the input after the program starts just past the word that
+// ended the run, where the input can go back.
+void LasciaIlResto()
+{
+	if (pieno > letto)
+		Restituisci(pieno - letto);
+	letto = pieno;
+}
+
+// A string that grew past a read block gives its room back: clear() keeps
+// it, and so does a move from an empty string.
+void Sgombra(std::string& testo)
+{
+	if (testo.capacity() > Blocco)
+		std::string().swap(testo);
+}
+
 bool Spazio(char c)
 {
 	return c == ' ' || (c >= '\t' && c <= '\r');
@@ -337,8 +368,10 @@ bool Spazio(char c)
 
 // A word is a maximal run of bytes other than the six whitespace bytes; the
 // whitespace that ends it stays in the input.  False when input ended first.
+// A huge word read last gives its room back before the program waits.
 bool LeggiParola(std::string& parola)
 {
+	Sgombra(parola);
 	for (;;) {
 		while (letto < pieno && Spazio(ingresso[letto]))
 			++letto;
@@ -367,7 +400,13 @@ bool Chiedi(std::string_view richiesta, std::string& parola)
 
 // The tree keeps each text behind its length, seven bits a byte with the low
 // bits first, so that one pointer stands for the whole text.
-constexpr std::size_t MassimaLunghezza = (sizeof(std::size_t) * 8 + 6) / 7;
+constexpr std::size_t ByteDellaLunghezza(std::size_t lunghezza)
+{
+	std::size_t n = 1;
+	for (; lunghezza > 0x7f; lunghezza >>= 7)
+		++n;
+	return n;
+}
 
 std::size_t ScriviLunghezza(std::size_t lunghezza, char* dove)
 {
@@ -436,8 +475,7 @@ char* Copia(char* dove, std::string_view testo)
 
 std::size_t Misura(std::string_view testo)
 {
-	char lunghezza[MassimaLunghezza];
-	return ScriviLunghezza(testo.size(), lunghezza) + testo.size();
+	return ByteDellaLunghezza(testo.size()) + testo.size();
 }
 
 // The key for good, then one byte with the size of its room, then the room,
@@ -445,6 +483,8 @@ std::size_t Misura(std::string_view testo)
 // no more than itself.
 const char* ConservaChiave(std::string_view parola, std::string_view traduzione)
 {
+	static_assert(ByteDellaLunghezza(MassimaNelBlocco) + MassimaNelBlocco <= UCHAR_MAX,
+	              "the largest room must fit the byte that keeps its size");
 	std::size_t stanza = Misura(traduzione);
 	char* copia = Riserva(Misura(parola) + 1 + stanza);
 	char* dopo = Copia(copia, parola);
@@ -478,8 +518,6 @@ std::unique_ptr<char[]> ConservaTraduzione(std::string_view traduzione)
 	return copia;
 }
 
-std::string registro;  // the word being looked up, behind its length
-
 // A key is the word's first eight bytes as a big-endian number, zeros after
 // its end, beside the whole word.  Numbers that differ order their words as
 // the bytes do, so most comparisons are settled inside the tree node.
@@ -495,22 +533,29 @@ std::uint64_t Prefisso(std::string_view parola)
 	return prefisso;
 }
 
+// The word being looked up stands in the tree as a key with no text of its
+// own, so that it is looked up without a copy.
+std::string_view cercata;
+
+std::string_view TestoDellaChiave(const Chiave& chiave)
+{
+	return chiave.second ? Testo(chiave.second) : cercata;
+}
+
 // Bytes compare as unsigned values, as string_view does; a proper prefix
 // sorts first.
 bool Precede(const Chiave& a, const Chiave& b)
 {
 	if (a.first != b.first)
 		return a.first < b.first;
-	return Testo(a.second) < Testo(b.second);
+	return TestoDellaChiave(a) < TestoDellaChiave(b);
 }
 
-// The key a word is looked up by; it lasts until the next call.
+// The key a word is looked up by; the word must outlast the lookup.
 Chiave ChiaveCercata(std::string_view parola)
 {
-	char lunghezza[MassimaLunghezza];
-	registro.assign(lunghezza, ScriviLunghezza(parola.size(), lunghezza));
-	registro.append(parola);
-	return {Prefisso(parola), registro.data()};
+	cercata = parola;
+	return {Prefisso(parola), nullptr};
 }
 
 } // namespace
@@ -590,8 +635,10 @@ void CaricaDizionario()
 	ScriviIntestazione(TitoloCarica);
 	std::string parola, traduzione;
 	while (Chiedi(RichiestaParola, parola) && parola != Fine &&
-	       Chiedi(RichiestaTraduzione, traduzione))
+	       Chiedi(RichiestaTraduzione, traduzione)) {
 		Memorizza(parola, traduzione);
+		Sgombra(traduzione);
+	}
 }
 
 void Trova()
@@ -610,6 +657,7 @@ int main()
 	try {
 		CaricaDizionario();
 		Trova();
+		LasciaIlResto();
 	} catch (const std::bad_alloc&) {
 		MemoriaEsaurita();
 	} catch (const std::length_error&) {

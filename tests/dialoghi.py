@@ -2,12 +2,17 @@
 """Dialogue table: each row runs the program once on its standard input and
 compares standard output byte for byte; the status must be 0 and stderr empty.
 The first rows are the worked example and the session that README.md shows.
+Then the rest of a file: the program leaves it for whoever reads next.
 
 usage: tests/dialoghi.py [--windows] [--emulatore=CMD]... PROGRAM
 """
+import os
+import subprocess
+import tempfile
+
 import comune
-from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, TRADUZIONE, Conteggio, carica, confronta, opzioni,
-                    ricerca)
+from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, TRADUZIONE, Conteggio, carica, confronta, esito,
+                    opzioni, ricerca)
 from leggimi import sessione_del_leggimi
 
 SPAZI = [b" ", b"\t", b"\n", b"\v", b"\f", b"\r"]
@@ -123,6 +128,40 @@ CASI_WINDOWS = [
     ("Ctrl-Z nella ricerca", b"casa house\n*\ncasa\x1a casa\n*\n", carica(1) + ricerca(b"house")),
 ]
 
+# Standard input a file: what follows the word that ended the run stays there
+# for whoever reads the file next, as after `{ dizionario; cat; } < FILE`.
+# name, bytes before where the program starts reading, its stdin from there,
+# expected stdout, what the next reader must find
+MOLTE = b"".join(b"p%d " % i for i in range(40_000))  # 268,890 bytes: over four blocks
+CODA = b"".join(b"resto %d\n" % i for i in range(20_000))  # 228,890 bytes
+RESTI = [
+    ("un resto breve", b"", b"casa house\n*\ncasa\n*  RESTO\nDEL FILE\n", carica(1) + ricerca(b"house"),
+     b"  RESTO\nDEL FILE\n"),
+    ("* ultimo byte del file", b"", b"casa house * casa *", carica(1) + ricerca(b"house"), b""),
+    ("* subito dopo il caricamento, sulla stessa riga", b"", b"a b * * c d\n", carica(1) + ricerca(),
+     b" c d\n"),
+    ("fine dell'input senza *", b"", b"a b * a", carica(1) + ricerca(b"b"), b""),
+    ("la lettura comincia a meta' del file", b"prima riga\n", b"a b * a *\tdopo", carica(1) + ricerca(b"b"),
+     b"\tdopo"),
+    ("* dopo quattro blocchi, un resto di tre e mezzo", b"",
+     b"a b *\n" + MOLTE + b"*\n" + CODA, carica(1) + ricerca(*[None] * 40_000), b"\n" + CODA),
+]
+
+
+def resto_lasciato(prima, ingresso, atteso, resto):
+    """Runs the program on a file, read from just past `prima`; then reads
+    the rest of that file as the next reader would, from the same offset."""
+    with tempfile.TemporaryFile() as f:
+        f.write(prima + ingresso)
+        f.seek(len(prima))
+        r = subprocess.run(comune.COMANDO, stdin=f, capture_output=True, timeout=120)
+        problemi = esito(r, atteso)
+        lasciato = os.read(f.fileno(), len(ingresso) + 1)
+    if lasciato != resto:
+        problemi.append("the next reader found %d bytes, %r..., not the %d bytes %r..."
+                        % (len(lasciato), lasciato[:40], len(resto), resto[:40]))
+    return problemi
+
 
 def main():
     opzioni()
@@ -134,6 +173,14 @@ def main():
             continue
         nome, ingresso, atteso = riga
         conteggio.esito("%s: %s" % (titolo, nome), confronta(ingresso, atteso))
+    for nome, prima, ingresso, atteso, resto in RESTI:
+        # Through a pipe, which cannot go back, the dialogue is the same.
+        conteggio.esito("Il resto dell'input, da una pipe: " + nome, confronta(ingresso, atteso))
+        if comune.WINDOWS:
+            print("SKIP: Il resto dell'input, da un file: %s: a Windows program reads in text mode, where the"
+                  " bytes it took cannot be told in the file's own" % nome)
+        else:
+            conteggio.esito("Il resto dell'input, da un file: " + nome, resto_lasciato(prima, ingresso, atteso, resto))
     conteggio.chiudi()
 
 

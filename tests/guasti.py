@@ -11,6 +11,7 @@ usage: tests/guasti.py [--windows] [--emulatore=CMD]... PROGRAM
 import errno
 import os
 import resource
+import select
 import signal
 import subprocess
 import tempfile
@@ -212,6 +213,63 @@ def ridefinite_al_loro_posto(conteggio):
                     " caricarle" % (limite >> 20), esito(r, carica(3 * n) + ricerca(b"v" * 64, b"u" * 63)))
 
 
+ENORME = 100_000_000  # bytes of one word
+
+
+def memoria_alla_richiesta(prima, richiesta, dopo):
+    """Runs the program: `prima` is written to its stdin, then, once its
+    output is `richiesta`, its peak resident memory so far and what is
+    resident are read, and `dopo` is written.  The run, and the two sizes.
+    They are the program's own: a run measured from its end would count the
+    fork of this script too."""
+    p = subprocess.Popen(comune.COMANDO, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    with p:
+        p.stdin.write(prima)
+        p.stdin.flush()
+        uscita = b""
+        while uscita != richiesta and select.select([p.stdout], [], [], 120)[0]:
+            pezzo = os.read(p.stdout.fileno(), 1 << 16)
+            if not pezzo:
+                break
+            uscita += pezzo
+        with open("/proc/%d/status" % p.pid) as stato:
+            misure = {r.split(":")[0]: int(r.split()[1]) << 10 for r in stato if r.startswith(("VmHWM", "VmRSS"))}
+        p.stdin.write(dopo)
+        p.stdin.close()
+        uscita += p.stdout.read()
+        r = subprocess.CompletedProcess(p.args, p.wait(timeout=120), uscita, p.stderr.read())
+    return r, misure["VmHWM"], misure["VmRSS"]
+
+
+def parola_enorme(conteggio):
+    """A word of 100 MB takes the memory of the word as read and, once
+    stored, of the dictionary's copy: no copy of it is made to look it up,
+    and the room it took is given back before the program waits again."""
+    parola = b"k" * ENORME
+    casi = [
+        # name, stdin, stdout when it is measured, the rest of stdin and of stdout, the peak as
+        # times the word, and less than what must be resident at the next prompt
+        ("una parola di 100 MB memorizzata: al massimo 2,2 volte la parola, poi la sua copia",
+         parola + b" t\n", carica(1), b"*\n" + parola + b"\n*\n", carica(1) + ricerca(b"t"), 2.2,
+         ENORME + (16 << 20)),
+        ("una traduzione di 100 MB memorizzata: al massimo 2,2 volte, poi la sua copia",
+         b"a " + parola + b"\n", carica(1), b"*\nb\n*\n", carica(1) + ricerca(None), 2.2, ENORME + (16 << 20)),
+        ("una parola di 100 MB cercata: al massimo 1,5 volte la parola, meno di 16 MiB alla richiesta dopo",
+         b"a b\n*\n" + parola + b"\n", carica(1) + ricerca(None), b"*\n", carica(1) + ricerca(None), 1.5,
+         16 << 20),
+    ]
+    for nome, prima, richiesta, dopo, atteso, volte, residente_massimo in casi:
+        r, picco, residente = memoria_alla_richiesta(prima, richiesta, dopo)
+        problemi = esito(r, atteso)
+        if picco > volte * ENORME:
+            problemi.append("peak resident memory %.1f MiB, %.2f times the word" % (picco / (1 << 20), picco / ENORME))
+        if residente >= residente_massimo:
+            problemi.append("%.1f MiB resident at the next prompt" % (residente / (1 << 20)))
+        print("%s: peak %.1f MiB, %.1f MiB at the next prompt" % (nome, picco / (1 << 20), residente / (1 << 20)))
+        conteggio.esito(nome, problemi)
+
+
 # Enough address space for 400 words of 80 KB and 400 short ones when the
 # long ones come first; the program needs about 40 MiB.
 LIMITE_PAROLE = 48 << 20
@@ -275,6 +333,14 @@ def impedimento(prova):
     """Why a case cannot run on this build, or None."""
     if prova is oltre_la_stringa and not elf_a_32_bit():
         return "only a 32-bit build's strings stop short of the memory a test can stream (about 1 GiB)"
+    if prova is parola_enorme:
+        if os.environ.get("DIZIONARIO_SANITIZZATO"):
+            return "the sanitizers keep freed memory in quarantine and add shadow memory of their own"
+        if comune.WINDOWS or comune.EMULATORE:
+            return "the resident memory measured would be the emulator's (%s) too" % " ".join(comune.EMULATORE)
+        if not os.path.exists("/proc/self/status"):
+            return comune.richiesto("no /proc/PID/status tells a process's resident memory here")
+        return None
     if prova in (memoria_esaurita, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole):
         if os.environ.get("DIZIONARIO_SANITIZZATO"):
             return "the sanitizers' shadow memory does not fit under a 64 MiB address-space limit"
@@ -298,8 +364,8 @@ def main():
     opzioni()
     conteggio = Conteggio()
     for prova in (uscita_piena, uscita_chiusa, chiusura_fallita, lettore_andato, ingresso_cartella,
-                  memoria_esaurita, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole, oltre_la_stringa,
-                  argomenti_ignorati):
+                  memoria_esaurita, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole,
+                  parola_enorme, oltre_la_stringa, argomenti_ignorati):
         perche = impedimento(prova)
         if perche:
             print("SKIP: %s: %s" % (prova.__name__, perche))
