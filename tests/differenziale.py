@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Differential test: random sessions, each run through the program and through
 a short independent model of the dialogue; stdout, exit status and an empty
-stderr must agree.  A failure prints the session's seed and the shortest
+stderr must agree.  Words are redefined several times within a session, and
+many have lengths on the edges of the store: eight bytes a key compares at
+once, the 64 bytes of a translation kept behind its word, one byte of
+length or two; now and then a few KiB.  A failure prints the session's seed and the shortest
 failing input found by dropping pieces of it.
 
 usage: tests/differenziale.py [--windows] [--emulatore=CMD]... PROGRAM [SESSIONS] [SEED]
@@ -22,6 +25,19 @@ VOCABOLARIO = [
     "città".encode(), "citt\xe0".encode("latin-1"), b"\x00", b"a\x00", b"\xff", b"\xff\xfe",
     b"\x1c", b"\x1d\x1e\x1f", b"\xa0", b"\x85", b"\x7f", b"abcdefgh", b"abcdefghi", b"abcdefgh\x00",
 ]
+# The store's edges: 8 and 9 bytes, 64 and 65, 127 to 129.
+LUNGHEZZE = [7, 8, 9, 10, 63, 64, 65, 66, 127, 128, 129]
+
+
+def testo(rng):
+    """A word or a translation: from the vocabulary, of a length on an edge,
+    or of a few KiB.  Those of one length differ in their bytes and in their
+    last one, so that they may be the same word or words alike."""
+    caso = rng.random()
+    if caso < 0.5:
+        return rng.choice(VOCABOLARIO)
+    n = rng.choice(LUNGHEZZE) if caso < 0.97 else rng.randint(1000, 5000)
+    return rng.choice([b"k", b"t", "à".encode()]) * (n - 1) + rng.choice([b"1", b"2"])
 
 
 def modello(dati):
@@ -54,15 +70,16 @@ def sessione(rng):
     """Pieces of input: words, each with the blanks that follow it."""
     parole = []
     if rng.random() < 0.5:  # shaped like a real session, the markers maybe missing
-        for _ in range(rng.randint(0, 8)):
-            parole += [rng.choice(VOCABOLARIO), rng.choice(VOCABOLARIO)]
+        chiavi = [testo(rng) for _ in range(rng.randint(1, 4))]  # each defined again and again
+        for _ in range(rng.randint(0, 10)):
+            parole += [rng.choice(chiavi), testo(rng)]
         if rng.random() < 0.85:
             parole.append(b"*")
-        parole += [rng.choice(VOCABOLARIO) for _ in range(rng.randint(0, 8))]
+        parole += [rng.choice(chiavi) if rng.random() < 0.6 else testo(rng) for _ in range(rng.randint(0, 8))]
         if rng.random() < 0.85:
             parole.append(b"*")
     else:  # any words at all
-        parole = [rng.choice(VOCABOLARIO) for _ in range(rng.randint(0, 25))]
+        parole = [testo(rng) for _ in range(rng.randint(0, 25))]
     pezzi = [spazi(rng)] if rng.random() < 0.3 else []
     pezzi += [p + spazi(rng) for p in parole]
     if pezzi and rng.random() < 0.3:  # no blank after the last word
