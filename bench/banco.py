@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Benchmark: builds the program and the textbook yardstick with each C++
 library at hand (libstdc++ with the default compiler; libc++ with clang 16
-when it is installed), and the static program for any Linux, against musl,
-where Zig is installed; makes deterministic word lists, runs every program
+when it is installed), the static program for any Linux, against musl,
+where Zig is installed, and the WASI program, run under node, where node and
+clang 16's wasm32 libraries are; makes deterministic word lists, runs every program
 with stdin and stdout on files, interleaved, and prints medians: CPU and wall
 time, words per second, peak memory, bytes per entry, each also as a ratio to
 the yardstick built the same way (the static program: to libstdc++'s
-yardstick, and to libstdc++'s program); then a scale series of the program
+yardstick, and to libstdc++'s program; the WASI one: to libstdc++'s program); then a scale series of the program
 alone.  The outputs must be the same bytes.
 
 usage: python3 bench/banco.py [--fumo] [--ripetizioni N] [--senza-10m] [--confronta PROGRAM]
@@ -91,6 +92,24 @@ def costruisci_statico():
     return cartella / "dizionario"
 
 
+def costruisci_wasi():
+    """The program for WASI, and a script that runs it under node; None
+    where node or clang 16 with wasm32's libraries is missing."""
+    if not shutil.which("node") or not disponibile("clang++-16", ["--target=wasm32-wasi", "-fno-exceptions"]):
+        return None
+    cartella = COSTRUZIONE / "wasi"
+    subprocess.run(["cmake", "-S", str(RADICE), "-B", str(cartella), "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBUILD_TESTING=OFF", "-DCMAKE_TOOLCHAIN_FILE=" + str(RADICE / "cmake" / "wasi.cmake")],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(cartella), "--target", "dizionario"], check=True,
+                   stdout=subprocess.DEVNULL)
+    script = cartella / "dizionario-node"
+    script.write_text('#!/bin/sh\nexec node --no-warnings "%s" "%s"\n'
+                      % (RADICE / "web" / "wasi.mjs", cartella / "dizionario.wasm"))
+    script.chmod(0o755)
+    return script
+
+
 def costruisci_misura():
     compilatore = os.environ.get("CXX") or shutil.which("c++") or "g++"
     subprocess.run([compilatore, "-std=c++17", "-O2", "-o", str(COSTRUZIONE / "misura"),
@@ -143,7 +162,8 @@ def genera(coppie, ricerche, seme=1):
 
 
 def misura(programma, ingresso, uscita):
-    """CPU seconds, wall seconds and peak resident memory in bytes of one run."""
+    """CPU seconds, wall seconds and peak resident memory in bytes of one run
+    (with a WASI program, node's too)."""
     risultato = subprocess.run([str(COSTRUZIONE / "misura"), str(ingresso), str(uscita), str(programma)],
                                check=True, capture_output=True, text=True).stdout.split()
     stato, cpu, parete, picco = int(risultato[0]), float(risultato[1]), float(risultato[2]), int(risultato[3])
@@ -246,6 +266,12 @@ def main():
         obiettivi["musl, static, against libstdc++'s"] = ({"W1": 1.3}, None)
     else:
         print("musl, static: not measured, Zig is not installed (/opt/zig-0.11.0/zig, or ZIG)")
+    wasi = costruisci_wasi()
+    if wasi:
+        gruppi.append(("WASI under node, against libstdc++'s", wasi, gruppi[0][1], "libstdc++"))
+        obiettivi["WASI under node, against libstdc++'s"] = ({"W1": 2.0, "W2": 2.0}, None)
+    else:
+        print("WASI: not measured, node or clang++-16 with wasm32's libraries is missing")
     if a.fumo:
         carichi(gruppi, CARICHI_FUMO, 1, memoria=False)
         return

@@ -652,18 +652,32 @@ void Trova()
 	}
 }
 
+void Dialogo()
+{
+	CaricaDizionario();
+	Trova();
+	LasciaIlResto();
+}
+
 int main()
 {
+#if __cpp_exceptions
 	try {
-		CaricaDizionario();
-		Trova();
-		LasciaIlResto();
+		Dialogo();
 	} catch (const std::bad_alloc&) {
 		MemoriaEsaurita();
 	} catch (const std::length_error&) {
 		// A text longer than a string can hold: out of room all the same.
 		MemoriaEsaurita();
 	}
+#else
+	// Built without exceptions (WebAssembly's C++ library), operator new
+	// calls this when memory runs out, and would return null without it.  A
+	// text longer than a string can hold needs more than 4 GiB there, which
+	// no such program has.
+	std::set_new_handler(MemoriaEsaurita);
+	Dialogo();
+#endif
 	Consegna();
 	Chiudi();
 	return 0;

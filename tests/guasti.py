@@ -86,6 +86,10 @@ def lettore_andato(conteggio):
         casi.append(("chi legge se ne va, con SIGPIPE ignorato",
                      lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN), 1, riga_di_errore(SCRITTURA, "EPIPE")))
     for nome, prima, stato, errore in casi:
+        perche = comune.saltata(nome)
+        if perche:
+            print("SKIP: %s: %s" % (nome, perche))
+            continue
         with tempfile.TemporaryFile() as ingresso:
             ingresso.write(b"a b *" + b" a" * 2_000_000 + b" *")
             ingresso.seek(0)
@@ -357,6 +361,9 @@ def impedimento(prova):
                                      "no library to make the close fail")
     if prova is ingresso_cartella and comune.WINDOWS:
         return "Windows has no directory that can be opened as standard input"
+    for nome, caso in ((uscita_chiusa, "standard output chiuso"), (ingresso_cartella, "standard input e' una cartella")):
+        if prova is nome:
+            return comune.saltata(caso)
     return None
 
 

@@ -19,6 +19,7 @@ PACCHETTO = {
     "dpkg-shlibdeps": "dpkg-dev",
     "groff": "groff-base",
     "rpmbuild": "rpm",
+    "wasm-opt": "binaryen",
 }
 
 

@@ -1,0 +1,18 @@
+# The program for WebAssembly, against WASI, with Debian's clang 16, wasi-libc
+# and libc++ for wasm32:
+#   cmake -S . -B build-wasi -DCMAKE_TOOLCHAIN_FILE=cmake/wasi.cmake
+# It makes build-wasi/dizionario.wasm, which runs under any WASI runtime; the
+# tests run it under node (web/wasi.mjs), and the target `pagina` makes the
+# page that runs it in a browser, build-wasi/dizionario.html.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR wasm32)
+set(CMAKE_CXX_COMPILER clang++-16)
+set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
+# Debian's C++ library for wasm32 is built without exceptions.
+set(CMAKE_CXX_FLAGS_INIT -fno-exceptions)
+set(DIZIONARIO_WASI ON)
+
+find_program(DIZIONARIO_NODE node)
+if(DIZIONARIO_NODE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DIZIONARIO_NODE} --no-warnings ${CMAKE_CURRENT_LIST_DIR}/../web/wasi.mjs)
+endif()

@@ -1,0 +1,26 @@
+# The page, build-wasi/dizionario.html: the program made able to wait for
+# the next line in a browser by binaryen's asyncify, where its one blocking
+# call is fd_read, then put with its script, its style and the word list into
+# one file.  `cmake --build build-wasi --target pagina`; it is part of the
+# default build where wasm-opt and Python 3 are installed.
+find_program(DIZIONARIO_WASM_OPT wasm-opt)
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT DIZIONARIO_WASM_OPT OR NOT Python3_FOUND)
+  message(STATUS "The page is not made: it needs wasm-opt (Debian's binaryen) and Python 3")
+  return()
+endif()
+set(asincrono ${PROJECT_BINARY_DIR}/dizionario-asincrono.wasm)
+set(PAGINA ${PROJECT_BINARY_DIR}/dizionario.html)
+add_custom_command(OUTPUT ${asincrono}
+  COMMAND ${DIZIONARIO_WASM_OPT} $<TARGET_FILE:dizionario> --asyncify
+          --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read -O2 --strip-debug --strip-producers
+          -o ${asincrono}
+  DEPENDS dizionario
+  VERBATIM)
+set(parti pagina.html pagina.css pagina.js componi.py)
+list(TRANSFORM parti PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+add_custom_command(OUTPUT ${PAGINA}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/componi.py ${asincrono} ${ELENCO} ${PAGINA}
+  DEPENDS ${asincrono} ${parti} ${ELENCO}
+  VERBATIM)
+add_custom_target(pagina ALL DEPENDS ${PAGINA})
