@@ -5,10 +5,13 @@ passes rpmlint (rpmlint); the .deb built twice, in two build directories,
 comes out the same bytes (riproducibile); the Windows ZIP holds the program,
 the license, the README and the word list in one folder, and the program in
 it runs (zip); the tarball of a static program for any Linux holds the
-program, its page, the license, the README and the word list in one folder, comes out the same bytes when made
-again, and the program in it runs (tgz).
+program, its page, the license, the README and the word list in one folder,
+comes out the same bytes when made again, and the program in it runs (tgz).
+With --pagina, the ZIP and the tarball hold that browser page too, as
+dizionario.html.
 
-usage: tests/pacchetti.py CHECK [--emulatore=CMD]... CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION CXX_COMPILER
+usage: tests/pacchetti.py CHECK [--emulatore=CMD]... [--pagina=PAGE] CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION
+                          CXX_COMPILER
 """
 import argparse
 import glob
@@ -122,6 +125,19 @@ def riproducibile(_, a, cartella):
     return fatto_due_volte(costruisci, "the .deb")[0]
 
 
+def pagina_attesa(a):
+    """The page's name in a download, where the build ships one."""
+    return ("dizionario.html",) if a.pagina else ()
+
+
+def pagina_diversa(a, cartella):
+    """Problems unless the page in the unpacked `cartella` is the build's."""
+    if not a.pagina:
+        return []
+    with open(a.pagina, "rb") as f, open(os.path.join(cartella, "dizionario.html"), "rb") as g:
+        return [] if f.read() == g.read() else ["dizionario.html is not the page %s" % a.pagina]
+
+
 def zip(pacchetto, a, cartella):
     """One folder named like the ZIP, holding the program, the license and
     the README as Windows text files; the program in it runs the example."""
@@ -130,11 +146,12 @@ def zip(pacchetto, a, cartella):
         return ["the ZIP is named %s, not %s.zip" % (os.path.basename(pacchetto), cima)]
     with zipfile.ZipFile(pacchetto) as archivio:
         nomi = sorted(n for n in archivio.namelist() if not n.endswith("/"))
-        attesi = sorted(cima + "/" + f for f in ("dizionario.exe", "LICENSE.txt", "README.txt", ELENCO))
+        attesi = sorted(cima + "/" + f for f in ("dizionario.exe", "LICENSE.txt", "README.txt", ELENCO)
+                        + pagina_attesa(a))
         if nomi != attesi:
             return ["the ZIP holds %r, not %r" % (nomi, attesi)]
         archivio.extractall(cartella)
-    problemi = []
+    problemi = pagina_diversa(a, os.path.join(cartella, cima))
     for nome, origine in (("LICENSE.txt", "LICENSE"), ("README.txt", "README.md")):
         atteso = open(os.path.join(a.sorgente, origine), "rb").read().replace(b"\n", b"\r\n")
         if open(os.path.join(cartella, cima, nome), "rb").read() != atteso:
@@ -162,10 +179,12 @@ def tgz(_, a, cartella):
         return problemi + ["the tarball is named %s" % os.path.basename(pacchetto)]
     with tarfile.open(pacchetto) as archivio:
         nomi = sorted(m.name for m in archivio.getmembers() if not m.isdir())
-        attesi = sorted(cima + "/" + f for f in ("dizionario", "dizionario.1", "LICENSE", "README.md", ELENCO))
+        attesi = sorted(cima + "/" + f for f in ("dizionario", "dizionario.1", "LICENSE", "README.md", ELENCO)
+                        + pagina_attesa(a))
         if nomi != attesi:
             return problemi + ["the tarball holds %r, not %r" % (nomi, attesi)]
         archivio.extractall(cartella)
+    problemi += pagina_diversa(a, os.path.join(cartella, cima))
     r = esegui(a.emulatore + [os.path.join(cartella, cima, "dizionario")], input=ESEMPIO_INGRESSO, attesa=120)
     return problemi + ["the program in the tarball: " + p for p in esito(r, ESEMPIO_USCITA)]
 
@@ -186,6 +205,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("controllo", choices=sorted(CONTROLLI))
     p.add_argument("--emulatore", action="append", default=[], metavar="CMD")
+    p.add_argument("--pagina", metavar="PAGE", help="the browser page the ZIP or the tarball must hold")
     for nome in ("cmake", "cpack", "sorgente", "costruzione", "versione", "compilatore"):
         p.add_argument(nome)
     a = p.parse_args()

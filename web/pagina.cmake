@@ -1,4 +1,5 @@
-# The page, build-wasi/dizionario.html: the program made able to wait for
+# The page, build-wasi/dizionario.html, and its download,
+# build-wasi/dizionario-<version>.html, the same bytes: the program made able to wait for
 # the next line in a browser by binaryen's asyncify, where its one blocking
 # call is fd_read, then put with its script, its style and the word list into
 # one file.  `cmake --build build-wasi --target pagina`; it is part of the
@@ -23,4 +24,10 @@ add_custom_command(OUTPUT ${PAGINA}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/componi.py ${asincrono} ${ELENCO} ${PAGINA}
   DEPENDS ${asincrono} ${parti} ${ELENCO}
   VERBATIM)
-add_custom_target(pagina ALL DEPENDS ${PAGINA})
+# The download: the same page, named with the version.
+set(scaricabile ${PROJECT_BINARY_DIR}/dizionario-${PROJECT_VERSION}.html)
+add_custom_command(OUTPUT ${scaricabile}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PAGINA} ${scaricabile}
+  DEPENDS ${PAGINA}
+  VERBATIM)
+add_custom_target(pagina ALL DEPENDS ${PAGINA} ${scaricabile})
