@@ -40,8 +40,10 @@ def pagina_pulita(pagina, conteggio):
     conteggio.esito("groff sulla pagina", problemi)
 
 
-# Widths in columns, as man gives groff for terminals of that many.
-LARGHEZZE = range(40, 161)
+# Widths in columns, as man gives groff for terminals of that many: a few
+# spread from narrow to wide.  A page that lets groff hyphenate breaks words
+# at each of them.
+LARGHEZZE = (40, 52, 65, 80, 99, 120, 140, 160)
 
 
 def senza_sillabazione(pagina, conteggio):

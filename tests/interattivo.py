@@ -71,6 +71,21 @@ DIALOGHI = [
     ], b""),
 ]
 
+# At a terminal only: a Ctrl-D after a word typed without Enter hands the
+# word over without ending it; what is typed next makes it longer, and a
+# second Ctrl-D ends the word and the input.
+DIALOGHI_TERMINALE = [
+    ("Ctrl-D dopo una parola, poi un altro Ctrl-D", [
+        (CARICA + PAROLA, b"casa house\n"), (TRADUZIONE + PAROLA, b"*\n"),
+        (RICERCA + PRIMA, b"casa"), (b"", FINE), (b"", 0.3), (b"", FINE),
+    ], risposta(b"house") + ALTRA),
+    ("Ctrl-D dopo una parola, poi altre lettere", [
+        (CARICA + PAROLA, b"casax lunga\n"), (TRADUZIONE + PAROLA, b"*\n"),
+        (RICERCA + PRIMA, b"casa"), (b"", FINE), (b"", 0.3), (b"", b"x\n"),
+        (risposta(b"lunga") + ALTRA, b"*\n"),
+    ], b""),
+]
+
 
 class Fallito(Exception):
     pass
@@ -362,7 +377,7 @@ def sessioni(conteggio, titolo, terminale):
         if terminale:
             canali += [(Terminale, False), (Terminale, True)]
     for Canale, non_bloccante in canali:
-        for nome, passi, coda in DIALOGHI:
+        for nome, passi, coda in DIALOGHI + (DIALOGHI_TERMINALE if Canale is Terminale else []):
             canale = Canale(non_bloccante)
             conteggio.esito("%s%s: %s" % (canale.nome, titolo, nome), in_dialogo(canale, passi, coda))
     for nome, pezzi in A_PEZZI:
