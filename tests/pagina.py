@@ -95,8 +95,8 @@ class Pagina:
         browser.invia("Page.enable", self.s)
         self.url = pathlib.Path(percorso).resolve().as_uri()
         browser.invia("Page.navigate", self.s, url=self.url)
-        self.aspetta("document.body && document.body.dataset !== undefined && !!document.getElementById('ingresso')"
-                     " && !document.getElementById('ingresso').disabled")
+        if not self.aspetta("!!document.getElementById('ingresso') && !document.getElementById('ingresso').disabled"):
+            raise RuntimeError("%s did not start the program" % self.url)
 
     def valuta(self, espressione):
         r = self.b.invia("Runtime.evaluate", self.s, expression=espressione, returnByValue=True)
