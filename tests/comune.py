@@ -52,7 +52,8 @@ WINDOWS = False
 
 def opzioni(*altri):
     """Reads `[--windows] [--emulatore=CMD]... PROGRAM` and then the names in
-    `altri` as optional arguments; returns them all."""
+    `altri` as optional arguments, a flag where the name begins with --;
+    returns them all."""
     global COMANDO, EMULATORE, WINDOWS
     p = argparse.ArgumentParser()
     p.add_argument("--windows", action="store_true",
@@ -62,7 +63,10 @@ def opzioni(*altri):
                         " arguments, written --emulatore=PART when the part begins with a dash")
     p.add_argument("programma")
     for nome in altri:
-        p.add_argument(nome, nargs="?")
+        if nome.startswith("--"):
+            p.add_argument(nome, action="store_true")
+        else:
+            p.add_argument(nome, nargs="?")
     a = p.parse_args()
     EMULATORE = a.emulatore
     COMANDO = EMULATORE + [a.programma]

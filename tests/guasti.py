@@ -6,7 +6,9 @@ before; a reader that goes away ends it silently, unless SIGPIPE is ignored.
 Also: output that never has to fit in memory, memory that follows what the
 dictionary holds, and arguments that are ignored.
 
-usage: tests/guasti.py [--windows] [--emulatore=CMD]... PROGRAM
+usage: tests/guasti.py [--windows] [--emulatore=CMD]... PROGRAM [--memoria-propria]
+  --memoria-propria   the program has 64 MiB of memory of its own: only the
+                      cases where memory runs out, with no limit set here
 """
 import errno
 import os
@@ -128,11 +130,11 @@ ESAURIMENTI = [
 ]
 
 
-def memoria_esaurita(conteggio):
+def memoria_esaurita(conteggio, limite=LIMITE, casi=ESAURIMENTI):
     with tempfile.TemporaryDirectory() as cartella:
-        for nome, dati, atteso in ESAURIMENTI:
+        for nome, dati, atteso in casi:
             with in_un_file(cartella, dati) as ingresso:
-                r = esegui_programma(ingresso, limite=LIMITE)
+                r = esegui_programma(ingresso, limite=limite)
             conteggio.esito(nome, esito(r, atteso, 1, MEMORIA))
 
 
@@ -368,7 +370,14 @@ def impedimento(prova):
 
 
 def main():
-    opzioni()
+    if opzioni("--memoria-propria").memoria_propria:
+        # A program built with 64 MiB of memory of its own, as a WebAssembly
+        # module can be, where no limit can be set from outside its runtime.
+        # Its allocator keeps every block it freed for what comes next, so
+        # only the word too long to read is sure to run out where it should.
+        conteggio = Conteggio()
+        memoria_esaurita(conteggio, limite=None, casi=ESAURIMENTI[:1])
+        conteggio.chiudi()
     conteggio = Conteggio()
     for prova in (uscita_piena, uscita_chiusa, chiusura_fallita, lettore_andato, ingresso_cartella,
                   memoria_esaurita, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole,
