@@ -350,7 +350,6 @@ void LasciaIlResto()
 {
 	if (pieno > letto)
 		Restituisci(pieno - letto);
-	letto = pieno;
 }
 
 // A string that grew past a read block gives its room back: clear() keeps
