@@ -672,8 +672,8 @@ int main()
 #else
 	// Built without exceptions (WebAssembly's C++ library), operator new
 	// calls this when memory runs out, and would return null without it.  A
-	// text longer than a string can hold needs more than 4 GiB there, which
-	// no such program has.
+	// text longer than a string can hold (2 GiB there) ends the program at
+	// the library's abort.
 	std::set_new_handler(MemoriaEsaurita);
 	Dialogo();
 #endif
