@@ -122,20 +122,32 @@ def ingresso_cartella(conteggio):
 ESAURIMENTI = [
     # The prompts before the word are out by the time memory runs out.
     ("memoria esaurita leggendo una parola", b"a b\n" + b"x" * (LIMITE * 2) + b" y\n*\n", carica(1)),
-    # A 30 MiB key is read whole; storing a second copy of it runs out of
-    # memory while the translation prompt, written since the last read, still
-    # waits in the program's own buffer.
-    ("memoria esaurita con una richiesta da consegnare", b"a b\n" + b"x" * (30 << 20) + b" y\n*\n",
-     carica(1) + TRADUZIONE),
 ]
 
 
-def memoria_esaurita(conteggio, limite=LIMITE, casi=ESAURIMENTI):
+def memoria_esaurita(conteggio, limite=LIMITE):
     with tempfile.TemporaryDirectory() as cartella:
-        for nome, dati, atteso in casi:
+        for nome, dati, atteso in ESAURIMENTI:
             with in_un_file(cartella, dati) as ingresso:
                 r = esegui_programma(ingresso, limite=limite)
             conteggio.esito(nome, esito(r, atteso, 1, MEMORIA))
+
+
+def richiesta_da_consegnare(conteggio):
+    """Pairs of 16 bytes, 4,096 to a read block, until memory runs out in
+    the dictionary itself: what was written since the last read comes out,
+    up to the translation prompt of the pair that could not be stored.
+    Every read begins at an Italian word, so output delivered only at the
+    reads would end at its prompt instead."""
+    dati = b"".join(b"p%06d ttttttt\n" % i for i in range(1_000_000)) + b"*\n*\n"
+    with tempfile.TemporaryDirectory() as cartella:
+        with in_un_file(cartella, dati) as ingresso:
+            r = esegui_programma(ingresso, limite=LIMITE)
+    richieste = r.stdout.count(TRADUZIONE)
+    problemi = esito(r, carica(richieste - 1) + TRADUZIONE, 1, MEMORIA)
+    if richieste <= 4096:
+        problemi.append("memory ran out after %d pairs, within the first read block" % richieste)
+    conteggio.esito("memoria esaurita con una richiesta da consegnare", problemi)
 
 
 def uscita_lunga(conteggio):
@@ -347,7 +359,8 @@ def impedimento(prova):
         if not os.path.exists("/proc/self/status"):
             return comune.richiesto("no /proc/PID/status tells a process's resident memory here")
         return None
-    if prova in (memoria_esaurita, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole):
+    if prova in (memoria_esaurita, richiesta_da_consegnare, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto,
+                 ordine_delle_parole):
         if os.environ.get("DIZIONARIO_SANITIZZATO"):
             return "the sanitizers' shadow memory does not fit under a 64 MiB address-space limit"
         if comune.WINDOWS:
@@ -373,14 +386,12 @@ def main():
     if opzioni("--memoria-propria").memoria_propria:
         # A program built with 64 MiB of memory of its own, as a WebAssembly
         # module can be, where no limit can be set from outside its runtime.
-        # Its allocator keeps every block it freed for what comes next, so
-        # only the word too long to read is sure to run out where it should.
         conteggio = Conteggio()
-        memoria_esaurita(conteggio, limite=None, casi=ESAURIMENTI[:1])
+        memoria_esaurita(conteggio, limite=None)
         conteggio.chiudi()
     conteggio = Conteggio()
     for prova in (uscita_piena, uscita_chiusa, chiusura_fallita, lettore_andato, ingresso_cartella,
-                  memoria_esaurita, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole,
+                  memoria_esaurita, richiesta_da_consegnare, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole,
                   parola_enorme, oltre_la_stringa, argomenti_ignorati):
         perche = impedimento(prova)
         if perche:
