@@ -77,11 +77,11 @@ DIALOGHI = [
 DIALOGHI_TERMINALE = [
     ("Ctrl-D dopo una parola, poi un altro Ctrl-D", [
         (CARICA + PAROLA, b"casa house\n"), (TRADUZIONE + PAROLA, b"*\n"),
-        (RICERCA + PRIMA, b"casa"), (b"", FINE), (b"", 0.3), (b"", FINE),
+        (RICERCA + PRIMA, b"casa"), (b"", FINE), (b"", FINE),
     ], risposta(b"house") + ALTRA),
     ("Ctrl-D dopo una parola, poi altre lettere", [
         (CARICA + PAROLA, b"casax lunga\n"), (TRADUZIONE + PAROLA, b"*\n"),
-        (RICERCA + PRIMA, b"casa"), (b"", FINE), (b"", 0.3), (b"", b"x\n"),
+        (RICERCA + PRIMA, b"casa"), (b"", FINE), (b"", b"x\n"),
         (risposta(b"lunga") + ALTRA, b"*\n"),
     ], b""),
 ]
