@@ -4,7 +4,10 @@ protocol on a pipe, opens build-wasi/dizionario.html from disk and is typed
 into as a user would, key by key.  The README's session must show what a
 terminal shows; the word-list button, then `acqua`, answers with `water`; an
 accented word is stored and found; Ctrl-D ends the run with status 0, and a
-new run starts empty; the page asks for nothing from the network.
+new run starts empty; an accented letter that the program writes in two
+pieces shows whole; a list in Latin-1 from the file picker reaches the
+program as its bytes and shows U+FFFD; the page asks for nothing from the
+network.
 
 usage: tests/pagina.py BROWSER PAGE
 """
@@ -202,11 +205,47 @@ def ctrl_d_e_di_nuovo(pagina):
     return aspetta_schermo(pagina, atteso)
 
 
+def carattere_spezzato(pagina):
+    """A translation of 80,001 bytes whose 65,524th byte after the answer's
+    first is the first of an accented letter's two: the program's output
+    block ends there, so the letter comes in two writes and must show whole."""
+    traduzione = "x" + "à" * 40000
+    # A line this long is put in the input at once, then sent with Enter.
+    pagina.valuta("document.getElementById('ingresso').value = %s" % json.dumps("a " + traduzione))
+    pagina.scrivi("")
+    for riga in ("*", "a"):
+        pagina.scrivi(riga)
+    atteso = (CARICA + PAROLA).decode() + "a %s\n" % traduzione + (TRADUZIONE + PAROLA).decode() + "*\n" + (
+        RICERCA + PRIMA).decode() + "a\n" + TRADUZIONE.decode() + traduzione + "\n" + ALTRA.decode()
+    return aspetta_schermo(pagina, atteso)
+
+
+def elenco_in_latin1(pagina):
+    """A list of the user's own, in Latin-1, through the file picker: the
+    program gets its bytes, and the screen shows a byte that is not UTF-8
+    as U+FFFD."""
+    with tempfile.NamedTemporaryFile(suffix=".txt") as elenco:
+        elenco.write("casa città\n*\n".encode("latin-1"))
+        elenco.flush()
+        nodo = pagina.b.invia("Runtime.evaluate", pagina.s, expression="document.getElementById('file')")
+        pagina.b.invia("DOM.enable", pagina.s)
+        pagina.b.invia("DOM.setFileInputFiles", pagina.s, files=[elenco.name], objectId=nodo["result"]["objectId"])
+        if not pagina.aspetta("document.getElementById('uscita').textContent.endsWith(%s)"
+                              % json.dumps((RICERCA + PRIMA).decode())):
+            return ["the list did not lead to the lookup prompt: %r" % pagina.schermo()[-300:]]
+    pagina.scrivi("casa")
+    atteso = (CARICA + PAROLA + TRADUZIONE + PAROLA + RICERCA + PRIMA).decode() + "casa\n" + (
+        TRADUZIONE.decode() + "citt\ufffd\n" + ALTRA.decode())
+    return aspetta_schermo(pagina, atteso)
+
+
 CASI = [
     ("la sessione del README", sessione_del_readme),
     ("l'elenco di parole, poi acqua", elenco_di_parole),
     ("una parola accentata", parola_accentata),
     ("Ctrl-D, poi una nuova esecuzione vuota", ctrl_d_e_di_nuovo),
+    ("una lettera accentata in due scritture", carattere_spezzato),
+    ("un elenco in Latin-1 dal selettore di file", elenco_in_latin1),
 ]
 
 

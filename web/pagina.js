@@ -7,6 +7,7 @@
 
 const SUCCESSO = 0, EBADF = 8, ENOSYS = 52, ESPIPE = 70;
 const SROTOLA = 1, RIAVVOLGE = 2;  // asyncify's states
+const PILA = 65536;  // bytes at the C stack's bottom for the unwound stack
 
 const schermo = document.getElementById("uscita");
 const riga = document.getElementById("ingresso");
@@ -125,12 +126,15 @@ class Esecuzione {
 	async esegui(modulo) {
 		this.istanza = await WebAssembly.instantiate(modulo, this.importazioni());
 		this.memoria = this.istanza.exports.memory;
-		// asyncify keeps the unwound stack in a page of its own, past the
-		// program's heap as it stands; the heap grows past it.
-		this.dati = this.memoria.grow(1) * 65536;
-		this.vista().setUint32(this.dati, this.dati + 8, true);
-		this.vista().setUint32(this.dati + 4, this.dati + 65536, true);
+		// asyncify keeps the unwound stack at the bottom of the program's C
+		// stack, of 128 KiB, which starts just past its data and grows down
+		// from its top; the program needs little of it.  Memory past the end
+		// would be taken for the heap, which the allocator makes of all
+		// there is when it starts.
 		const e = this.istanza.exports;
+		this.dati = (e.__data_end.value + 15) & ~15;
+		this.vista().setUint32(this.dati, this.dati + 8, true);
+		this.vista().setUint32(this.dati + 4, this.dati + PILA, true);
 		try {
 			for (;;) {
 				e._start();
