@@ -2,12 +2,21 @@
 // standard input typed here and its standard output shown here.  The program
 // reads by blocking; asyncify (binaryen) lets it wait for the next line: a
 // read with nothing to give unwinds the program, and a line that arrives
-// rewinds it into the same read.
-"use strict";
+// rewinds it into the same read.  The page's own texts are in Italian, as the
+// program's are.  (Strict mode is set at the top of the page's script, before
+// the constants the build puts there.)
 
 const SUCCESSO = 0, EBADF = 8, ENOSYS = 52, ESPIPE = 70;
 const SROTOLA = 1, RIAVVOLGE = 2;  // asyncify's states
 const PILA = 65536;  // bytes at the C stack's bottom for the unwound stack
+// The scrollback, as a terminal keeps one: the screen keeps the last this many
+// characters of the dialogue, which always hold the last answer and the
+// prompt; what scrolls out above them is gone.
+const SCHERMO_MASSIMO = 250000;
+const ANNUNCIO_MASSIMO = 200;  // characters of a line read out
+const NON_PARTE = "Il programma non si avvia: questo browser non ha potuto eseguire il suo WebAssembly.";
+const NON_LEGGIBILE = nome => "Impossibile leggere il file «" + nome + "»: non è stato dato al programma.";
+const TERMINATA = codice => "Esecuzione terminata, stato di uscita " + codice + ".";
 
 const schermo = document.getElementById("uscita");
 const riga = document.getElementById("ingresso");
@@ -18,6 +27,7 @@ const bottoni = {
 	nuova: document.getElementById("nuova"),
 };
 const stato = document.getElementById("stato");
+const annuncio = document.getElementById("annuncio");
 const codifica = new TextEncoder();
 
 function Byte(base64) {
@@ -41,9 +51,13 @@ class Esecuzione {
 		this.inviato = false;
 		this.risveglia = null;
 		this.testi = { 1: new TextDecoder("utf-8"), 2: new TextDecoder("utf-8") };
+		this.storia = new Storia();
 	}
 
+	// Nothing to give is not given: a read of 0 bytes is the end of input.
 	invia(byte) {
+		if (!byte.length)
+			return;
 		this.inviato = true;
 		this.coda.push(byte);
 		this.sveglia();
@@ -141,6 +155,8 @@ class Esecuzione {
 				if (e.asyncify_get_state() !== SROTOLA)
 					return 0;
 				e.asyncify_stop_unwind();
+				disegna();
+				annuncia();
 				await new Promise(fatto => { this.risveglia = fatto; });
 				this.risveglia = null;
 				e.asyncify_start_rewind(this.dati);
@@ -153,22 +169,118 @@ class Esecuzione {
 		} finally {
 			for (const fd of [1, 2])
 				mostra(this.testi[fd].decode(), fd === 2);
+			disegna();
+			annuncia();
 		}
 	}
 }
 
+// The lines typed in this run, for the arrow keys, as readline keeps them:
+// up goes back to older ones, down forward to the line being typed.
+class Storia {
+	constructor() {
+		this.righe = [];
+		this.qui = 0;
+		this.bozza = "";
+	}
+
+	aggiungi(testo) {
+		if (testo && testo !== this.righe[this.righe.length - 1])
+			this.righe.push(testo);
+		this.qui = this.righe.length;
+	}
+
+	// The line to show after a step back (-1) or forward (+1), or null.
+	passo(verso, attuale) {
+		const dove = this.qui + verso;
+		if (dove < 0 || dove > this.righe.length)
+			return null;
+		if (this.qui === this.righe.length)
+			this.bozza = attuale;
+		this.qui = dove;
+		return dove === this.righe.length ? this.bozza : this.righe[dove];
+	}
+}
+
+// What is written goes to the screen in batches: at each wait for input, at
+// the end, or at the next frame, never at each write, so that showing a byte
+// costs the same whatever came before.
+let daMostrare = [];  // [text, whether it is standard error]
+let inAttesa = 0;  // characters in daMostrare
+let mostrati = 0;  // characters on the screen
+let nuovi = "";  // what the program wrote since the last input, to read out
+let prenotato = false;  // a frame will show what waits
+
 function mostra(testo, errore) {
+	nuovi = (nuovi + testo).slice(-4 * ANNUNCIO_MASSIMO);
+	eco(testo, errore);
+}
+
+// Shown, and not read out: a screen reader reads what the user types already.
+function eco(testo, errore) {
 	if (!testo)
 		return;
-	if (errore) {
-		const parte = document.createElement("span");
-		parte.className = "errore";
-		parte.textContent = testo;
-		schermo.append(parte);
-	} else {
-		schermo.append(testo);
+	daMostrare.push([testo, !!errore]);
+	inAttesa += testo.length;
+	// Text that would scroll out at once is not laid out at all.
+	while (inAttesa - daMostrare[0][0].length >= SCHERMO_MASSIMO)
+		inAttesa -= daMostrare.shift()[0].length;
+	if (!prenotato) {
+		prenotato = true;
+		requestAnimationFrame(disegna);
 	}
+}
+
+function disegna() {
+	prenotato = false;
+	if (!daMostrare.length)
+		return;
+	const pezzi = document.createDocumentFragment();
+	for (const [testo, errore] of daMostrare) {
+		if (errore) {
+			const parte = document.createElement("span");
+			parte.className = "errore";
+			parte.textContent = testo;
+			pezzi.append(parte);
+		} else {
+			pezzi.append(testo);
+		}
+	}
+	mostrati += inAttesa;
+	daMostrare = [];
+	inAttesa = 0;
+	schermo.append(pezzi);
+	accorcia();
 	schermo.scrollTop = schermo.scrollHeight;
+}
+
+// The screen's oldest characters go, down to the scrollback's size.
+function accorcia() {
+	while (mostrati > SCHERMO_MASSIMO) {
+		const primo = schermo.firstChild, lunghezza = primo.textContent.length;
+		const via = Math.min(lunghezza, mostrati - SCHERMO_MASSIMO);
+		if (via === lunghezza)
+			primo.remove();
+		else
+			primo.textContent = primo.textContent.slice(via);
+		mostrati -= via;
+	}
+}
+
+// A screen reader hears, at each wait for input, the last two lines of what
+// came since the last input: the answer and the prompt, never a whole
+// loaded list; a line is read out up to its last ANNUNCIO_MASSIMO characters.
+function annuncia() {
+	const righe = nuovi.split("\n").slice(-2).map(r => r.slice(-ANNUNCIO_MASSIMO).trim()).filter(r => r);
+	nuovi = "";
+	annuncio.textContent = righe.join("\n");
+}
+
+function pulisciSchermo() {
+	daMostrare = [];
+	inAttesa = mostrati = 0;
+	nuovi = "";
+	schermo.textContent = "";
 }
 
 // A word list goes first, as with `cat LIST -`: only before anything is typed.
@@ -180,33 +292,50 @@ function aggiornaBottoni() {
 }
 
 function invia(testo) {
-	mostra(testo);  // as a terminal echoes it
+	eco(testo);  // as a terminal echoes it
 	esecuzione.invia(codifica.encode(testo));
 	aggiornaBottoni();
 }
 
+// What is typed in the box, handed over without a line break.
+function consegna() {
+	if (riga.value !== "")
+		invia(riga.value);
+	riga.value = "";
+}
+
+// The end of input, after what is typed: nothing typed is lost.
 function fineInput() {
+	consegna();
 	esecuzione.chiudi();
 	aggiornaBottoni();
 }
 
 riga.form.addEventListener("submit", evento => {
 	evento.preventDefault();
+	esecuzione.storia.aggiungi(riga.value);
 	invia(riga.value + "\n");
 	riga.value = "";
 });
 
 // Ctrl-D as at a terminal: on an empty line it ends the input; after some
-// text it hands that text over without a line break.
+// text it hands that text over without a line break.  The arrow keys walk
+// the history.
 riga.addEventListener("keydown", evento => {
-	if (!evento.ctrlKey || evento.altKey || evento.metaKey || evento.key.toLowerCase() !== "d")
-		return;
-	evento.preventDefault();
-	if (riga.value === "") {
-		fineInput();
-	} else {
-		invia(riga.value);
-		riga.value = "";
+	const altri = evento.altKey || evento.metaKey;
+	if (evento.ctrlKey && !altri && evento.key.toLowerCase() === "d") {
+		evento.preventDefault();
+		if (riga.value === "")
+			fineInput();
+		else
+			consegna();
+	} else if (!evento.ctrlKey && !altri && !evento.shiftKey && (evento.key === "ArrowUp" || evento.key === "ArrowDown")) {
+		evento.preventDefault();
+		const testo = esecuzione.storia.passo(evento.key === "ArrowUp" ? -1 : 1, riga.value);
+		if (testo !== null) {
+			riga.value = testo;
+			riga.setSelectionRange(testo.length, testo.length);
+		}
 	}
 });
 
@@ -225,23 +354,67 @@ bottoni.file.addEventListener("change", async () => {
 	const scelto = bottoni.file.files[0];
 	if (!scelto)
 		return;
-	esecuzione.invia(new Uint8Array(await scelto.arrayBuffer()));
+	let byte;
+	try {
+		byte = new Uint8Array(await scelto.arrayBuffer());
+	} catch (errore) {
+		console.error(errore);
+		avvisa(NON_LEGGIBILE(scelto.name));
+		bottoni.file.value = "";
+		return;
+	}
+	esecuzione.invia(byte);
 	bottoni.file.value = "";
 	aggiornaBottoni();
 	riga.focus();
 });
 
-const modulo = WebAssembly.compile(Byte(PROGRAMMA));
+// A page that cannot run the program says so where its output would be and
+// in the status line.
+function avvisa(testo) {
+	mostra(testo + "\n", true);
+	disegna();
+	stato.textContent = testo;
+}
+
+// Compiling may be forbidden (a security policy without 'wasm-unsafe-eval',
+// or no WebAssembly at all): a rejected promise either way.
+function compila() {
+	try {
+		return WebAssembly.compile(Byte(PROGRAMMA));
+	} catch (errore) {
+		return Promise.reject(errore);
+	}
+}
+
+const modulo = compila();
+
+// A run that cannot start takes no input: there is no program to give it to.
+function nonParte(errore) {
+	console.error(errore);
+	esecuzione.finito = true;
+	aggiornaBottoni();
+	bottoni.nuova.hidden = true;
+	avvisa(NON_PARTE);
+	document.body.dataset.stato = "non-avviato";
+}
 
 async function nuovaEsecuzione() {
-	schermo.textContent = "";
+	pulisciSchermo();
 	stato.textContent = "";
+	delete document.body.dataset.stato;
 	esecuzione = new Esecuzione();
 	aggiornaBottoni();
 	riga.focus();
-	const codice = await esecuzione.esegui(await modulo);
+	let codice;
+	try {
+		codice = await esecuzione.esegui(await modulo);
+	} catch (errore) {
+		nonParte(errore);
+		return;
+	}
 	esecuzione.finito = true;
-	stato.textContent = "Esecuzione terminata, stato di uscita " + codice + ".";
+	stato.textContent = TERMINATA(codice);
 	document.body.dataset.stato = codice;
 	aggiornaBottoni();
 	bottoni.nuova.focus();
