@@ -23,6 +23,10 @@ PRIMA = b"Parola da cercare (* = fine): "
 ALTRA = b"Altra parola da cercare (* = fine): "
 NON_TROVATO = b"Termine non trovato\n"
 
+# The browser page's own texts, beside the program's dialogue.
+PAGINA_NON_PARTE = "Il programma non si avvia: questo browser non ha potuto eseguire il suo WebAssembly."
+PAGINA_TERMINATA = "Esecuzione terminata, stato di uscita %d."
+
 # The worked example: what the user types, one word a line, and what the
 # program must write for it.
 ESEMPIO_INGRESSO = b"casa\nhouse\ncane\ndog\ncasa\nhome\n*\ncane\ngatto\n*\n"

@@ -18,6 +18,9 @@ from comune import salta
 PACCHETTO = {
     "dpkg-shlibdeps": "dpkg-dev",
     "groff": "groff-base",
+    "node": "nodejs",
+    "WebKitWebDriver": "webkit2gtk-driver",
+    "xvfb-run": "xvfb xauth",
     "rpmbuild": "rpm",
     "wasm-opt": "binaryen",
 }
