@@ -260,6 +260,28 @@ class NavigatoreWebKit {
 	}
 }
 
+// Milliseconds from the file picker's change to the screen's ending with
+// `fine`, measured in the page, for the file at `percorso`; the page is open
+// and waits for input.
+export async function tempoDelSelettore(scheda, percorso, fine, attesa = 600000) {
+	await scheda.valuta(`(() => {
+		const u = document.getElementById('uscita');
+		window.misura = {};
+		document.getElementById('file').addEventListener('change', () => { misura.inizio = performance.now(); },
+			{ capture: true });
+		new MutationObserver(() => {
+			if (!misura.fine && u.textContent.endsWith(${JSON.stringify(fine)}))
+				misura.fine = performance.now();
+		}).observe(u, { childList: true, characterData: true, subtree: true });
+	})()`);
+	await scheda.file("#file", percorso);
+	for (const limite = Date.now() + attesa; !await scheda.valuta("!!window.misura.fine"); await dorme(50)) {
+		if (Date.now() > limite)
+			throw new Error(`${percorso} did not lead to ${JSON.stringify(fine)} in ${attesa / 1000} s`);
+	}
+	return scheda.valuta("misura.fine - misura.inizio");
+}
+
 export function avvia(motore) {
 	return motore === "webkit" ? NavigatoreWebKit.avvia() : NavigatorePuppeteer.avvia(motore);
 }

@@ -10,7 +10,7 @@ import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { ATTESA, MOTORI, avvia } from "./navigatori.mjs";
+import { ATTESA, MOTORI, avvia, tempoDelSelettore } from "./navigatori.mjs";
 
 const T = JSON.parse(readFileSync(0, "utf-8"));
 const PROMPT = [T.PAROLA, T.TRADUZIONE, T.PRIMA, T.ALTRA];
@@ -103,9 +103,9 @@ class Sessione {
 	}
 
 	async finita(codice) {
-		return this.vale(STATO, String(codice), "the run's status") &&
-			this.vale("document.getElementById('stato').textContent", T.PAGINA_TERMINATA.replace("%d", codice),
-				"the status line");
+		const stato = await this.vale(STATO, String(codice), "the run's status");
+		return await this.vale("document.getElementById('stato').textContent",
+			T.PAGINA_TERMINATA.replace("%d", codice), "the status line") && stato;
 	}
 
 	// A list of the user's own, written to a file and given to the picker.
@@ -310,23 +310,17 @@ async function tastiera(s) {
 async function tempoDiCaricamento(s, coppie) {
 	await s.apri();
 	await s.alPrompt();
-	await s.valuta(`(() => {
-		const u = document.getElementById('uscita');
-		window.misura = {};
-		document.getElementById('file').addEventListener('change', () => { misura.inizio = performance.now(); },
-			{ capture: true });
-		new MutationObserver(() => {
-			if (!misura.fine && u.textContent.endsWith(${JSON.stringify(T.PRIMA)}))
-				misura.fine = performance.now();
-		}).observe(u, { childList: true, characterData: true, subtree: true });
-	})()`);
+	const cartella = mkdtempSync(path.join(tmpdir(), "elenco-"));
+	const file = path.join(cartella, "elenco.txt");
 	const righe = [];
 	for (let i = 0; i < coppie; i++)
 		righe.push(`parola${i} traduzione${i}\n`);
-	await s.elenco(Buffer.from(righe.join("") + "*\n"));
-	if (!await s.aspetta("window.misura.fine", 600000))
-		throw new Error(`${coppie} pairs did not lead to the lookup prompt`);
-	return s.valuta("misura.fine - misura.inizio");
+	writeFileSync(file, righe.join("") + "*\n");
+	try {
+		return await tempoDelSelettore(s.s, file, T.PRIMA);
+	} finally {
+		rmSync(cartella, { recursive: true, force: true });
+	}
 }
 
 // Four times the list takes less than eight times as long: a screen laid
