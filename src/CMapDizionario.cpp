@@ -233,15 +233,17 @@ constexpr std::pair<int, const char*> Ragioni[] = {
 };
 constexpr const char* RagioneIgnota = "errore di sistema numero ";  // then the code
 
-constexpr std::size_t Blocco = 1 << 16;
+// Input is read, and output handed over, up to this much at a time.
+constexpr std::size_t BloccoDiLettura = 1 << 16;
+constexpr std::size_t BloccoDiScrittura = 1 << 16;
 
-char ingresso[Blocco];
+char ingresso[BloccoDiLettura];
 std::size_t letto = 0;      // ingresso[letto, pieno) is input not yet taken
 std::size_t pieno = 0;
 // Set once input has ended: it is never read again, not even at a terminal,
 // which would give more after a Ctrl-D.
 bool finito = false;
-char uscita[Blocco];
+char uscita[BloccoDiScrittura];
 std::size_t scritto = 0;    // uscita[0, scritto) is written but not yet handed over
 
 const char* TestoDi(int codice)
@@ -335,7 +337,7 @@ bool Ricarica()
 		return false;
 	Consegna();
 	long n;
-	while ((n = LeggiSistema(ingresso, Blocco)) < 0)
+	while ((n = LeggiSistema(ingresso, BloccoDiLettura)) < 0)
 		if (!Riprova(0))
 			Termina(ErroreLettura, errno);
 	letto = 0;
@@ -352,11 +354,14 @@ void LasciaIlResto()
 		Restituisci(pieno - letto);
 }
 
-// A string that grew past a read block gives its room back: clear() keeps
-// it, and so does a move from an empty string.
+// A string that grew past this, a read block, gives its room back before
+// the program waits: clear() keeps it, and so does a move from an empty
+// string.
+constexpr std::size_t MassimoTrattenuto = BloccoDiLettura;
+
 void Sgombra(std::string& testo)
 {
-	if (testo.capacity() > Blocco)
+	if (testo.capacity() > MassimoTrattenuto)
 		std::string().swap(testo);
 }
 
@@ -438,11 +443,12 @@ std::string_view Testo(const char* registrato)
 std::vector<std::unique_ptr<char[]>> blocchi;
 char* libero = nullptr;     // [libero, libero + avanzo) is the open block's unused rest
 std::size_t avanzo = 0;
+constexpr std::size_t BloccoDelleChiavi = 1 << 16;
 constexpr std::size_t MassimaNelBlocco = 64;
 // A larger text has a block of its own and leaves the open one to the texts
 // that follow: a block that is left keeps less than this unused, whatever
 // the order of the words.
-constexpr std::size_t MassimoPerBlocco = Blocco / 8;
+constexpr std::size_t MassimoPerBlocco = BloccoDelleChiavi / 8;
 
 char* NuovoBlocco(std::size_t misura)
 {
@@ -456,8 +462,8 @@ char* Riserva(std::size_t quanti)
 	if (quanti > MassimoPerBlocco)
 		return NuovoBlocco(quanti);
 	if (quanti > avanzo) {
-		libero = NuovoBlocco(Blocco);
-		avanzo = Blocco;
+		libero = NuovoBlocco(BloccoDelleChiavi);
+		avanzo = BloccoDelleChiavi;
 	}
 	char* dove = libero;
 	libero += quanti;
@@ -484,16 +490,16 @@ const char* ConservaChiave(std::string_view parola, std::string_view traduzione)
 {
 	static_assert(ByteDellaLunghezza(MassimaNelBlocco) + MassimaNelBlocco <= UCHAR_MAX,
 	              "the largest room must fit the byte that keeps its size");
-	std::size_t stanza = Misura(traduzione);
-	char* copia = Riserva(Misura(parola) + 1 + stanza);
+	std::size_t capienza = Misura(traduzione);
+	char* copia = Riserva(Misura(parola) + 1 + capienza);
 	char* dopo = Copia(copia, parola);
-	*dopo = static_cast<char>(stanza);
+	*dopo = static_cast<char>(capienza);
 	Copia(dopo + 1, traduzione);
 	return copia;
 }
 
-// The size byte of the room behind a key.
-char* Stanza(const char* chiave)
+// The byte just behind a key, which keeps the size of the room after it.
+char* ByteDellaCapienza(const char* chiave)
 {
 	std::string_view testo = Testo(chiave);
 	return const_cast<char*>(testo.data() + testo.size());
@@ -501,13 +507,13 @@ char* Stanza(const char* chiave)
 
 std::size_t Capienza(const char* chiave)
 {
-	return static_cast<unsigned char>(*Stanza(chiave));
+	return static_cast<unsigned char>(*ByteDellaCapienza(chiave));
 }
 
-// Where the translation behind a key stands.
-char* Posto(const char* chiave)
+// The room behind a key, where its short translation stands.
+char* Stanza(const char* chiave)
 {
-	return Stanza(chiave) + 1;
+	return ByteDellaCapienza(chiave) + 1;
 }
 
 std::unique_ptr<char[]> ConservaTraduzione(std::string_view traduzione)
@@ -572,7 +578,7 @@ using Voce = decltype(dizionario)::value_type;
 void Sostituisci(Voce& voce, std::string_view traduzione)
 {
 	if (Misura(traduzione) <= Capienza(voce.first.second)) {
-		Copia(Posto(voce.first.second), traduzione);
+		Copia(Stanza(voce.first.second), traduzione);
 		voce.second.reset();
 	} else {
 		voce.second = ConservaTraduzione(traduzione);
@@ -596,7 +602,7 @@ std::string_view TraduzioneDi(const Voce& voce)
 {
 	if (voce.second)
 		return Testo(voce.second.get());
-	return Testo(Posto(voce.first.second));
+	return Testo(Stanza(voce.first.second));
 }
 
 void Rispondi(std::string_view parola)
