@@ -139,6 +139,7 @@ MOTIVI = {
     "EISDIR": "e' una cartella",
     "EIO": "errore di input/output",
     "EPIPE": "chi legge ha chiuso la pipe",
+    "EFBIG": "file troppo grande",
 }
 
 

@@ -2,7 +2,8 @@
 """Failures the program must report rather than hide: each one ends the run with
 status 1 and a single line on stderr naming the program, what failed and the
 reason in the program's own words, after delivering what it had written
-before; a reader that goes away ends it silently, unless SIGPIPE is ignored.
+before; a reader that goes away ends it silently, unless SIGPIPE is ignored,
+and so does a file-size limit, unless SIGXFSZ is.
 Also: output that never has to fit in memory, memory that follows what the
 dictionary holds, and arguments that are ignored.
 
@@ -104,6 +105,37 @@ def lettore_andato(conteggio):
         problemi = esito(r, None, stato, errore)
         if len(letti) != 10:
             problemi.append("only %r came before the end" % letti)
+        conteggio.esito(nome, problemi)
+
+
+def limite_ai_file(conteggio):
+    """A file-size limit (`ulimit -f`) on the file that standard output
+    writes: the program ends by SIGXFSZ, as any program, or, where SIGXFSZ
+    is ignored (`trap '' XFSZ`), its write fails and it says so, status 1.
+    Either way the file holds what fitted, the output's first bytes."""
+    limite = 1024
+    ingresso = b"a b\n*\n" + b"a\n" * 1000 + b"*\n"
+    atteso = carica(1) + ricerca(*[b"b"] * 1000)
+
+    def limitato(ignorato):
+        def prima():
+            if ignorato:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limite, limite))
+        return prima
+
+    for nome, ignorato, stato, errore in [
+            ("un limite alla misura dei file: SIGXFSZ", False, -signal.SIGXFSZ, b""),
+            ("un limite alla misura dei file, con SIGXFSZ ignorato", True, 1, riga_di_errore(SCRITTURA, "EFBIG"))]:
+        with tempfile.TemporaryFile() as uscita:
+            r = subprocess.run(comune.COMANDO, input=ingresso, stdout=uscita, stderr=subprocess.PIPE, timeout=120,
+                               preexec_fn=limitato(ignorato))
+            uscita.seek(0)
+            scritto = uscita.read()
+        problemi = esito(r, None, stato, errore)
+        if scritto != atteso[:limite]:
+            problemi.append("the file holds %d bytes, not the output's first %d: %r" % (len(scritto), limite,
+                                                                                        scritto[-60:]))
         conteggio.esito(nome, problemi)
 
 
@@ -243,18 +275,33 @@ def memoria_alla_richiesta(prima, richiesta, dopo):
     p = subprocess.Popen(comune.COMANDO, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     with p:
-        p.stdin.write(prima)
-        p.stdin.flush()
+        try:
+            p.stdin.write(prima)
+            p.stdin.flush()
+        except BrokenPipeError:  # it ended before reading it all: seen below
+            pass
         uscita = b""
         while uscita != richiesta and select.select([p.stdout], [], [], 120)[0]:
             pezzo = os.read(p.stdout.fileno(), 1 << 16)
             if not pezzo:
                 break
             uscita += pezzo
-        with open("/proc/%d/status" % p.pid) as stato:
-            misure = {r.split(":")[0]: int(r.split()[1]) << 10 for r in stato if r.startswith(("VmHWM", "VmRSS"))}
-        p.stdin.write(dopo)
-        p.stdin.close()
+        misure = {}
+        if uscita == richiesta:
+            with open("/proc/%d/status" % p.pid) as stato:
+                misure = {r.split(":")[0]: int(r.split()[1]) << 10 for r in stato if r.startswith(("VmHWM", "VmRSS"))}
+        # A program that ended, or never came to the prompt, has nothing
+        # to measure: an ended one has no such lines left.
+        if len(misure) < 2:
+            if p.poll() is None:
+                p.kill()
+            r = subprocess.CompletedProcess(p.args, p.wait(timeout=120), uscita + p.stdout.read(), p.stderr.read())
+            return r, None, None
+        try:
+            p.stdin.write(dopo)
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
         uscita += p.stdout.read()
         r = subprocess.CompletedProcess(p.args, p.wait(timeout=120), uscita, p.stderr.read())
     return r, misure["VmHWM"], misure["VmRSS"]
@@ -279,6 +326,11 @@ def parola_enorme(conteggio):
     ]
     for nome, prima, richiesta, dopo, atteso, volte, residente_massimo in casi:
         r, picco, residente = memoria_alla_richiesta(prima, richiesta, dopo)
+        if picco is None:
+            conteggio.esito(nome, ["the program did not wait at the prompt where its memory is measured: exit status"
+                                   " %d, stderr %r, %d bytes written, ending %r"
+                                   % (r.returncode, r.stderr[:300], len(r.stdout), r.stdout[-80:])])
+            continue
         problemi = esito(r, atteso)
         if picco > volte * ENORME:
             problemi.append("peak resident memory %.1f MiB, %.2f times the word" % (picco / (1 << 20), picco / ENORME))
@@ -374,6 +426,8 @@ def impedimento(prova):
     if prova is chiusura_fallita:
         return impedimento_precarico("chiusura fallita", os.environ.get("DIZIONARIO_CHIUSURA"),
                                      "no library to make the close fail")
+    if prova is limite_ai_file and comune.WINDOWS:
+        return "Windows has no file-size limit that a test can set"
     if prova is ingresso_cartella and comune.WINDOWS:
         return "Windows has no directory that can be opened as standard input"
     for nome, caso in ((uscita_chiusa, "standard output chiuso"), (ingresso_cartella, "standard input e' una cartella")):
@@ -390,7 +444,7 @@ def main():
         memoria_esaurita(conteggio, limite=None)
         conteggio.chiudi()
     conteggio = Conteggio()
-    for prova in (uscita_piena, uscita_chiusa, chiusura_fallita, lettore_andato, ingresso_cartella,
+    for prova in (uscita_piena, uscita_chiusa, chiusura_fallita, lettore_andato, limite_ai_file, ingresso_cartella,
                   memoria_esaurita, richiesta_da_consegnare, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole,
                   parola_enorme, oltre_la_stringa, argomenti_ignorati):
         perche = impedimento(prova)
