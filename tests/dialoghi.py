@@ -47,6 +47,9 @@ CASI = [
     ("maiuscole e minuscole", b"Casa house\n*\ncasa Casa CASA\n*\n", carica(1) + ricerca(None, b"house", None)),
     ("accento in UTF-8 e in Latin-1", b"citt\xc3\xa0 city citt\xe0 town\n*\ncitt\xe0 citt\xc3\xa0 citta\n*\n",
      carica(2) + ricerca(b"town", b"city", None)),
+    # An editor's byte-order mark is three bytes of the first word.
+    ("byte-order mark: resta alla prima parola", b"\xef\xbb\xbfacqua water\n*\nacqua \xef\xbb\xbfacqua\n*\n",
+     carica(1) + ricerca(None, b"water")),
     ("byte da 0x80 a 0xFF", b"" + bytes(range(0x80, 0x100)) + b" alti\n*\n" + bytes(range(0x80, 0x100)) + b"\n*\n",
      carica(1) + ricerca(b"alti")),
     ("prefissi comuni e byte NUL",

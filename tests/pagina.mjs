@@ -140,7 +140,7 @@ async function elencoDiParole(s) {
 	await s.s.clicca("#elenco");
 	if (!await s.aspetta(`${SCHERMO}.endsWith(${JSON.stringify(T.PRIMA)})`))
 		return s.problemi.push("the word list did not lead to the lookup prompt");
-	// Read out after the list: the last two lines, not 291 prompts.
+	// Read out after the list: the last two lines, not a prompt a pair.
 	await s.vale("document.getElementById('annuncio')?.textContent", "Ricerca nel dizionario\n" + T.PRIMA.trim(),
 		"read out after the list");
 	const prima = await s.schermo();
@@ -364,6 +364,9 @@ const CASI = [
 	["un elenco proprio in UTF-8", s => elencoProprio(s, Buffer.from("casa città\n*\n", "utf-8"), "città")],
 	["un elenco proprio in Latin-1", s => elencoProprio(s, Buffer.from("casa città\n*\n", "latin1"), "citt\ufffd")],
 	["un elenco proprio vuoto", elencoVuoto],
+	// As the page says beside the picker: the bytes as they are.
+	["un elenco proprio con il BOM, che resta alla prima parola",
+		s => elencoProprio(s, Buffer.from("\ufeffcasa città\n*\n", "utf-8"), null)],
 	["Ctrl-D su una riga vuota", s => fineSuRigaVuota(s, s => s.s.ctrl("d"))],
 	["Ctrl-D dopo una parola", ctrlDDopoUnaParola],
 	["il bottone di fine su una riga vuota", s => fineSuRigaVuota(s, s => s.s.clicca("#fine"))],
