@@ -20,6 +20,7 @@ import itertools
 import os
 import pty
 import random
+import re
 import select
 import signal
 import subprocess
@@ -32,6 +33,7 @@ from comune import (ALTRA, CARICA, NON_TROVATO, PAROLA, PRIMA, RICERCA, TRADUZIO
                     differenza, esito, impedimento_precarico, opzioni, risposta, senza_terminale, sul_terminale,
                     tempo_di_processore)
 from differenziale import modello
+from leggimi import blocchi
 
 ATTESA = 10.0  # seconds for one piece of output to arrive
 FINE = None    # end of input: Ctrl-D on a terminal, the pipe closed
@@ -417,7 +419,8 @@ def ctrl_c():
     return sul_canale(Terminale(False, di_controllo=True), svolgi)
 
 
-ELENCO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dati", "parole-italiano-inglese.txt")
+RADICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+ELENCO = os.path.join(RADICE, "dati", "parole-italiano-inglese.txt")
 
 
 def coppie_dell_elenco():
@@ -442,13 +445,46 @@ def coppie_dell_elenco():
     return coppie, problemi
 
 
+# Where the documents give the word list's size: the file, and the words
+# around the number.
+MISURE_DICHIARATE = [("README.md", r"holds\s+(\d+)\s+common\s+Italian\s+words"),
+                     (os.path.join("man", "dizionario.1.in"), r"contiene\s+(\d+)\s+parole\s+italiane\s+comuni")]
+
+
+def misure_nei_documenti():
+    """Problems with the word list's size as the documents give it: each
+    must say it, as the list has it."""
+    coppie, problemi = coppie_dell_elenco()
+    for nome, modello in MISURE_DICHIARATE:
+        with open(os.path.join(RADICE, nome), encoding="utf-8") as f:
+            trovate = re.findall(modello, f.read())
+        if trovate != [str(len(coppie))]:
+            problemi.append("%s gives the list's size as %s, where it has %d pairs"
+                            % (nome, " and ".join(trovate) or "nothing (no %r)" % modello, len(coppie)))
+    return problemi
+
+
+def ricetta_del_leggimi():
+    """The README's recipe for the word list, as it stands there: its one
+    command, run from the project's folder with the program under test for
+    ./build/dizionario; or None where the README has none."""
+    ricetta = [t.strip() for _, _, t in blocchi(RADICE, "text") if t.startswith("cat ") and "dati/" in t]
+    if len(ricetta) != 1 or "\n" in ricetta[0] or not ricetta[0].endswith("| ./build/dizionario"):
+        return None
+    return ["sh", "-c", 'cd "$0" && ' + ricetta[0].replace("./build/dizionario", '"$@"'), RADICE]
+
+
 def elenco_poi_a_mano():
-    """The README's recipe at a terminal: the word list piped in by cat, then
-    a word typed by hand, answered from the list; after the `*` typed by
-    hand, cat still waits until one more Enter ends it, and the command."""
+    """The README's recipe at a terminal, as the README shows it: the word
+    list piped in by cat, then a word typed by hand, answered from the list;
+    after the `*` typed by hand, cat still waits until one more Enter ends
+    it, and the command."""
     coppie, problemi = coppie_dell_elenco()
     if problemi:
         return problemi
+    davanti = ricetta_del_leggimi()
+    if davanti is None:
+        return ["the README shows no one-line recipe `cat dati/... - | ./build/dizionario` in a text block"]
     parola, traduzione = "città".encode(), dict(coppie)["città".encode()]
 
     def svolgi(canale):
@@ -467,7 +503,7 @@ def elenco_poi_a_mano():
             raise Fallito("exit status %d" % stato)
         nientaltro(canale, ricevuto, atteso)
 
-    return sul_canale(Terminale(False, davanti=["sh", "-c", 'cat "$0" - | "$@"', ELENCO]), svolgi)
+    return sul_canale(Terminale(False, davanti=davanti), svolgi)
 
 
 def main():
@@ -483,6 +519,7 @@ def main():
             print("SKIP: terminale: %s" % perche)
         terminale = not perche
     sessioni(conteggio, "", terminale)
+    conteggio.esito("l'elenco di parole: la sua misura nei documenti", misure_nei_documenti())
     if terminale:
         conteggio.esito("Ctrl-C al terminale", ctrl_c())
         conteggio.esito("l'elenco di parole, poi domande a mano: cat ELENCO - | dizionario", elenco_poi_a_mano())

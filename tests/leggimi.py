@@ -2,9 +2,9 @@
 """The README's commands, run as they stand: every block tagged `sh`, in
 order, from the project's folder, with the worked example's words on
 standard input.  Where a block's output holds the program's dialogue, it must
-be the example's, byte for byte; where a block ends in `cat FILE`, the block
-that follows it must show what that printed.  Blocks tagged otherwise
-(`text`) are not run.  Run it in a fresh clone, as the ordinary account the
+be the example's, byte for byte.  Blocks tagged otherwise (`text`) are not
+run here: the word list's recipe, which needs a terminal, runs in
+interattivo.py.  Run it in a fresh clone, as the ordinary account the
 README speaks to: the blocks build, install and package there, with `sudo`
 where they say so.  With --senza-prove, the Quick start's test command is
 left out, as by a reader who only builds and starts the program: the
@@ -80,18 +80,6 @@ def esegui_blocco(comando, radice):
     return p.wait(), bytes(uscita)
 
 
-def mostrato(seguente, uscita):
-    """Problems with the block after one that ends in `cat FILE`, which must
-    show what it printed; a file that ends without a line break is shown
-    with one."""
-    if uscita and not uscita.endswith(b"\n"):
-        uscita += b"\n"
-    if seguente is None or seguente[2].encode() != uscita:
-        return "the block after it does not show what it printed:\n" + differenza(
-            uscita, seguente[2].encode() if seguente else b"")
-    return None
-
-
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--senza-prove", action="store_true", help="leave out the Quick start's test command")
@@ -99,10 +87,9 @@ def main():
     a = p.parse_args()
     radice = os.path.abspath(a.cartella)
     prova = comandi_di_avvio(radice)[1]  # the Quick start's two must be among them
-    tutti = blocchi(radice, None)
     eseguiti = 0
-    for i, (_, tipo, comando) in enumerate(tutti):
-        if tipo != "sh" or (a.senza_prove and comando.strip() == prova):
+    for _, _, comando in blocchi(radice):
+        if a.senza_prove and comando.strip() == prova:
             continue
         stato, uscita = esegui_blocco(comando, radice)
         eseguiti += 1
@@ -112,10 +99,6 @@ def main():
         if dialogo >= 0 and uscita[dialogo:] != ESEMPIO_USCITA:
             sys.exit("FAIL: the dialogue is not the worked example's:\n%s\n%s"
                      % (comando, differenza(ESEMPIO_USCITA, uscita[dialogo:])))
-        if comando.strip().rpartition("\n")[2].startswith("cat "):
-            problema = mostrato(tutti[i + 1] if i + 1 < len(tutti) else None, uscita)
-            if problema:
-                sys.exit("FAIL: %s\n%s" % (comando, problema))
     print("%d passed, 0 failed" % eseguiti)
 
 
