@@ -26,6 +26,7 @@ NON_TROVATO = b"Termine non trovato\n"
 # The browser page's own texts, beside the program's dialogue.
 PAGINA_NON_PARTE = "Il programma non si avvia: questo browser non ha potuto eseguire il suo WebAssembly."
 PAGINA_TERMINATA = "Esecuzione terminata, stato di uscita %d."
+PAGINA_NON_LEGGIBILE = "Impossibile leggere il file «%s»: non è stato dato al programma."
 
 # The worked example: what the user types, one word a line, and what the
 # program must write for it.

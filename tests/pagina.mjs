@@ -167,6 +167,28 @@ async function elencoVuoto(s) {
 	await s.schermoÈ(CASA + cerca([["casa", "house"]]));
 }
 
+// A chosen file that cannot be read (one removed after it was chosen, say),
+// made so by its read failing in the page: the page says so, gives the
+// program nothing, and the run goes on.
+async function fileIlleggibile(s) {
+	await s.alPrompt();
+	await s.valuta("File.prototype.arrayBuffer = () => Promise.reject(new DOMException('letto no', 'NotReadableError'))");
+	await s.elenco(Buffer.from("casa città\n*\n"));
+	const avviso = T.PAGINA_NON_LEGGIBILE.replace("%s", "elenco.txt");
+	await s.vale("document.getElementById('stato').textContent", avviso, "the status line");
+	if (!await s.schermoÈ(T.CARICA + T.PAROLA + avviso + "\n"))
+		return;
+	// The notice stands after the prompt, which still waits for its word.
+	await s.valuta("document.getElementById('ingresso').focus()");
+	await s.s.scrivi("casa house");
+	await s.s.tasto("Invio");
+	s.dopo = (T.CARICA + T.PAROLA + avviso + "\ncasa house\n").length;
+	for (const r of ["*", "casa"])
+		await s.riga(r);
+	await s.schermoÈ(T.CARICA + T.PAROLA + avviso + "\ncasa house\n" + T.TRADUZIONE + T.PAROLA + "*\n" + T.RICERCA +
+		T.PRIMA + cerca([["casa", "house"]]));
+}
+
 // Ended at the loading prompt: the program goes to its lookup, which the
 // end of input ends too.
 async function fineSuRigaVuota(s, fine) {
@@ -364,6 +386,7 @@ const CASI = [
 	["un elenco proprio in UTF-8", s => elencoProprio(s, Buffer.from("casa città\n*\n", "utf-8"), "città")],
 	["un elenco proprio in Latin-1", s => elencoProprio(s, Buffer.from("casa città\n*\n", "latin1"), "citt\ufffd")],
 	["un elenco proprio vuoto", elencoVuoto],
+	["un file scelto che non si legge", fileIlleggibile],
 	// As the page says beside the picker: the bytes as they are.
 	["un elenco proprio con il BOM, che resta alla prima parola",
 		s => elencoProprio(s, Buffer.from("\ufeffcasa città\n*\n", "utf-8"), null)],

@@ -29,6 +29,7 @@ def testi():
     t = {n: getattr(comune, n).decode() for n in nomi}
     t["PAGINA_NON_PARTE"] = comune.PAGINA_NON_PARTE
     t["PAGINA_TERMINATA"] = comune.PAGINA_TERMINATA
+    t["PAGINA_NON_LEGGIBILE"] = comune.PAGINA_NON_LEGGIBILE
     parole, _ = sessione_del_leggimi()
     t["LEGGIMI_RIGHE"] = parole.decode().splitlines()
     t["LEGGIMI_SCHERMO"] = next(testo for _, _, testo in blocchi(RADICE, "text") if testo.startswith(t["CARICA"]))
