@@ -369,8 +369,8 @@ bottoni.file.addEventListener("change", async () => {
 	riga.focus();
 });
 
-// A page that cannot run the program says so where its output would be and
-// in the status line.
+// What the page itself has to say goes where the program's output is, and
+// into the status line.
 function avvisa(testo) {
 	mostra(testo + "\n", true);
 	disegna();
