@@ -127,6 +127,10 @@ def limite_ai_file(conteggio):
     for nome, ignorato, stato, errore in [
             ("un limite alla misura dei file: SIGXFSZ", False, -signal.SIGXFSZ, b""),
             ("un limite alla misura dei file, con SIGXFSZ ignorato", True, 1, riga_di_errore(SCRITTURA, "EFBIG"))]:
+        perche = comune.saltata(nome)
+        if perche:
+            print("SKIP: %s: %s" % (nome, perche))
+            continue
         with tempfile.TemporaryFile() as uscita:
             r = subprocess.run(comune.COMANDO, input=ingresso, stdout=uscita, stderr=subprocess.PIPE, timeout=120,
                                preexec_fn=limitato(ignorato))
