@@ -13,7 +13,7 @@ import { mkdtempSync, openSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { avvia, eseguibile, tempoDelSelettore } from "../tests/navigatori.mjs";
+import { avvia, elencoDiCoppie, eseguibile, tempoDelSelettore } from "../tests/navigatori.mjs";
 
 const QUI = path.dirname(new URL(import.meta.url).pathname);
 const [pagina, modulo, giri = "3", quante = "250000"] = process.argv.slice(2);
@@ -25,15 +25,9 @@ const coppie = Number(quante);
 const PRIMA = execFileSync("python3", ["-c", "import comune, sys; sys.stdout.write(comune.PRIMA.decode())"],
 	{ cwd: path.join(QUI, "..", "tests"), encoding: "utf-8" });
 
-// Pairs of 24 bytes: `parola000000 word000000`.
 function elenco(cartella) {
-	const righe = [];
-	for (let i = 0; i < coppie; i++) {
-		const n = String(i).padStart(6, "0");
-		righe.push(`parola${n} word${n}\n`);
-	}
 	const file = path.join(cartella, "elenco.txt");
-	writeFileSync(file, righe.join("") + "*\n");
+	writeFileSync(file, elencoDiCoppie(coppie));
 	return file;
 }
 
@@ -54,11 +48,6 @@ async function nelMotore(navigatore, file) {
 	const scheda = await navigatore.scheda();
 	try {
 		await scheda.apri(pathToFileURL(path.resolve(pagina)).href);
-		for (const fine = Date.now() + 20000; !await scheda.valuta(
-			"!document.getElementById('ingresso').disabled && document.getElementById('uscita').textContent.length > 0");) {
-			if (Date.now() > fine)
-				throw new Error("the page did not start its program");
-		}
 		return await tempoDelSelettore(scheda, file, PRIMA);
 	} finally {
 		await scheda.chiudi();

@@ -260,10 +260,30 @@ class NavigatoreWebKit {
 	}
 }
 
+// Waits until `condizione`, an expression in the page, is true.
+async function aspetta(scheda, condizione, attesa, perche) {
+	for (const limite = Date.now() + attesa; !await scheda.valuta("!!(" + condizione + ")"); await dorme(50)) {
+		if (Date.now() > limite)
+			throw new Error(perche);
+	}
+}
+
+// A list of `coppie` pairs of 24 bytes (`parola000000 word000000`), and `*`.
+export function elencoDiCoppie(coppie) {
+	const righe = [];
+	for (let i = 0; i < coppie; i++) {
+		const n = String(i).padStart(6, "0");
+		righe.push(`parola${n} word${n}\n`);
+	}
+	return Buffer.from(righe.join("") + "*\n");
+}
+
 // Milliseconds from the file picker's change to the screen's ending with
-// `fine`, measured in the page, for the file at `percorso`; the page is open
-// and waits for input.
+// `fine`, measured in the page, for the file at `percorso`, once the page
+// that is open waits for input.
 export async function tempoDelSelettore(scheda, percorso, fine, attesa = 600000) {
+	await aspetta(scheda, "!document.getElementById('ingresso').disabled && " +
+		"document.getElementById('uscita').textContent.length > 0", 20000, "the page did not start its program");
 	await scheda.valuta(`(() => {
 		const u = document.getElementById('uscita');
 		window.misura = {};
@@ -275,10 +295,8 @@ export async function tempoDelSelettore(scheda, percorso, fine, attesa = 600000)
 		}).observe(u, { childList: true, characterData: true, subtree: true });
 	})()`);
 	await scheda.file("#file", percorso);
-	for (const limite = Date.now() + attesa; !await scheda.valuta("!!window.misura.fine"); await dorme(50)) {
-		if (Date.now() > limite)
-			throw new Error(`${percorso} did not lead to ${JSON.stringify(fine)} in ${attesa / 1000} s`);
-	}
+	await aspetta(scheda, "window.misura.fine", attesa,
+		`${percorso} did not lead to ${JSON.stringify(fine)} in ${attesa / 1000} s`);
 	return scheda.valuta("misura.fine - misura.inizio");
 }
 

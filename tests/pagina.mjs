@@ -10,7 +10,7 @@ import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { ATTESA, MOTORI, avvia, tempoDelSelettore } from "./navigatori.mjs";
+import { ATTESA, MOTORI, avvia, elencoDiCoppie, tempoDelSelettore } from "./navigatori.mjs";
 
 const T = JSON.parse(readFileSync(0, "utf-8"));
 const PROMPT = [T.PAROLA, T.TRADUZIONE, T.PRIMA, T.ALTRA];
@@ -109,17 +109,24 @@ class Sessione {
 	}
 
 	// A list of the user's own, written to a file and given to the picker.
-	async elenco(byte) {
-		const cartella = mkdtempSync(path.join(tmpdir(), "elenco-"));
-		const file = path.join(cartella, "elenco.txt");
-		writeFileSync(file, byte);
-		try {
+	elenco(byte) {
+		return conUnFile(byte, async file => {
 			await this.s.file("#file", file);
 			// The picker is done with the file once it is emptied again.
 			await this.aspetta("document.getElementById('file').value === ''");
-		} finally {
-			rmSync(cartella, { recursive: true, force: true });
-		}
+		});
+	}
+}
+
+// What `fai` returns for a file elenco.txt that holds `byte`, gone after.
+async function conUnFile(byte, fai) {
+	const cartella = mkdtempSync(path.join(tmpdir(), "elenco-"));
+	const file = path.join(cartella, "elenco.txt");
+	writeFileSync(file, byte);
+	try {
+		return await fai(file);
+	} finally {
+		rmSync(cartella, { recursive: true, force: true });
 	}
 }
 
@@ -331,18 +338,7 @@ async function tastiera(s) {
 // `coppie` pairs, measured in the page.
 async function tempoDiCaricamento(s, coppie) {
 	await s.apri();
-	await s.alPrompt();
-	const cartella = mkdtempSync(path.join(tmpdir(), "elenco-"));
-	const file = path.join(cartella, "elenco.txt");
-	const righe = [];
-	for (let i = 0; i < coppie; i++)
-		righe.push(`parola${i} traduzione${i}\n`);
-	writeFileSync(file, righe.join("") + "*\n");
-	try {
-		return await tempoDelSelettore(s.s, file, T.PRIMA);
-	} finally {
-		rmSync(cartella, { recursive: true, force: true });
-	}
+	return conUnFile(elencoDiCoppie(coppie), file => tempoDelSelettore(s.s, file, T.PRIMA));
 }
 
 // Four times the list takes less than eight times as long: a screen laid

@@ -212,7 +212,8 @@ let nuovi = "";  // what the program wrote since the last input, to read out
 let prenotato = false;  // a frame will show what waits
 
 function mostra(testo, errore) {
-	nuovi = (nuovi + testo).slice(-4 * ANNUNCIO_MASSIMO);
+	// Only the end of a long write can be read out: no copy of the rest.
+	nuovi = (nuovi + testo.slice(-4 * ANNUNCIO_MASSIMO)).slice(-4 * ANNUNCIO_MASSIMO);
 	eco(testo, errore);
 }
 
