@@ -27,6 +27,10 @@ NON_TROVATO = b"Termine non trovato\n"
 PAGINA_NON_PARTE = "Il programma non si avvia: questo browser non ha potuto eseguire il suo WebAssembly."
 PAGINA_TERMINATA = "Esecuzione terminata, stato di uscita %d."
 PAGINA_NON_LEGGIBILE = "Impossibile leggere il file «%s»: non è stato dato al programma."
+PAGINA_IN_LETTURA = "Lettura del file «%s»…"
+PAGINA_NUOVA = "— Nuova esecuzione —"
+PAGINA_SENZA_SCRIPT = "Questa pagina ha bisogno di JavaScript per eseguire il programma: attivalo e ricarica la pagina."
+PAGINA_SCROLLBACK = 250000  # characters the page's screen keeps
 
 # The worked example: what the user types, one word a line, and what the
 # program must write for it.

@@ -3,16 +3,17 @@
 // puppeteer-core, WebKitGTK's MiniBrowser by selenium-webdriver through
 // WebKitWebDriver (W3C WebDriver), which needs a display: run it under
 // xvfb-run.  Keys go in one at a time as key events, buttons are clicked
-// with the pointer.
-import { spawn } from "node:child_process";
+// with the pointer.  A tab can be asked for in dark mode, or with
+// scripting off; every wait has a deadline.
 import { existsSync, readdirSync } from "node:fs";
-import { createServer } from "node:net";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
 import { Builder, By, Key } from "selenium-webdriver";
+import remote from "selenium-webdriver/remote/index.js";
 
 export const MOTORI = ["chromium", "firefox", "webkit"];
 export const ATTESA = 20000;  // milliseconds for the page to show what is expected
+const ATTESA_COMANDO = 60000;  // milliseconds for the engine to carry out one command
 
 const dorme = ms => new Promise(fatto => setTimeout(fatto, ms));
 
@@ -52,6 +53,12 @@ export function eseguibile(motore) {
 	return { chromium: trova("chromium"), firefox: trova("firefox-esr"), webkit: trova("WebKitWebDriver") }[motore];
 }
 
+// A tab's kind: the browser as it comes, in dark mode, or with scripting off.
+export const COMUNE = "comune", SCURO = "scuro", SENZA_SCRIPT = "senza-script";
+
+// A case that this engine cannot run, and why.
+export class Salta extends Error {}
+
 // Keys by name; IndietroTab is Shift-Tab.
 const TASTI_PUPPETEER = { Invio: "Enter", Su: "ArrowUp", Giu: "ArrowDown", Tab: "Tab", PaginaSu: "PageUp", Inizio: "Home" };
 const TASTI_WEBDRIVER = { Invio: Key.ENTER, Su: Key.ARROW_UP, Giu: Key.ARROW_DOWN, Tab: Key.TAB, PaginaSu: Key.PAGE_UP,
@@ -61,7 +68,13 @@ class SchedaPuppeteer {
 	constructor(pagina) {
 		this.p = pagina;
 		this.viste = [];
+		this.messaggi = [];
 		pagina.on("request", r => this.viste.push(r.url()));
+		pagina.on("console", m => {
+			if (["error", "warn", "warning"].includes(m.type()))
+				this.messaggi.push(`console.${m.type()}: ${m.text()}`);
+		});
+		pagina.on("pageerror", e => this.messaggi.push("error: " + (e.message || e)));
 	}
 
 	async apri(url) {
@@ -111,35 +124,66 @@ class SchedaPuppeteer {
 		return this.viste;
 	}
 
+	// The errors and warnings the engine logged for the tab.
+	console() {
+		return this.messaggi;
+	}
+
 	async chiudi() {
 		await this.p.close();
 	}
 }
 
+// Firefox's dark mode and scripting are preferences of the whole browser,
+// which WebDriver BiDi cannot change: a browser of their own each.
+const PREFERENZE_FIREFOX = {
+	[COMUNE]: {},
+	[SCURO]: { "layout.css.prefers-color-scheme.content-override": 0 },
+	[SENZA_SCRIPT]: { "javascript.enabled": false },
+};
+
 class NavigatorePuppeteer {
 	static async avvia(motore) {
 		const n = new NavigatorePuppeteer();
-		const comuni = { executablePath: eseguibile(motore), headless: true, protocolTimeout: 300000 };
-		n.b = await puppeteer.launch(motore === "firefox" ? { ...comuni, browser: "firefox" } : {
-			...comuni,
-			// Root's Chromium needs --no-sandbox; the rest keeps it from
-			// reaching for the network on its own.
-			args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-				"--disable-component-update", "--disable-sync", "--disable-dev-shm-usage"],
-		});
+		n.motore = motore;
+		n.browser = {};
+		await n.browserPer(COMUNE);
 		return n;
 	}
 
-	async scheda() {
-		return new SchedaPuppeteer(await this.b.newPage());
+	browserPer(tipo) {
+		if (this.motore !== "firefox")
+			tipo = COMUNE;
+		if (!this.browser[tipo]) {
+			const comuni = { executablePath: eseguibile(this.motore), headless: true, protocolTimeout: ATTESA_COMANDO };
+			this.browser[tipo] = puppeteer.launch(this.motore === "firefox" ?
+				{ ...comuni, browser: "firefox", extraPrefsFirefox: PREFERENZE_FIREFOX[tipo] } : {
+					...comuni,
+					// Root's Chromium needs --no-sandbox; the rest keeps it from
+					// reaching for the network on its own.
+					args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+						"--disable-component-update", "--disable-sync", "--disable-dev-shm-usage"],
+				});
+		}
+		return this.browser[tipo];
+	}
+
+	async scheda(tipo = COMUNE) {
+		const pagina = await (await this.browserPer(tipo)).newPage();
+		if (this.motore === "chromium" && tipo === SCURO)
+			await pagina.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+		if (this.motore === "chromium" && tipo === SENZA_SCRIPT)
+			await pagina.setJavaScriptEnabled(false);
+		return new SchedaPuppeteer(pagina);
 	}
 
 	async versione() {
-		return this.b.version();
+		return (await this.browserPer(COMUNE)).version();
 	}
 
 	async chiudi() {
-		await this.b.close();
+		for (const b of Object.values(this.browser))
+			await (await b).close();
 	}
 }
 
@@ -195,67 +239,74 @@ class SchedaWebDriver {
 		await finestra.setRect({ width: rett.width + larghezza - dentro[0], height: rett.height + altezza - dentro[1] });
 	}
 
-	// WebDriver cannot tell what a page asks of the network.
+	// WebDriver cannot tell what a page asks of the network, nor what the
+	// engine logs.
 	richieste() {
+		return null;
+	}
+
+	console() {
 		return null;
 	}
 
 	async chiudi() {}
 }
 
-// A free port on the loopback, for WebKitWebDriver.
-function portaLibera() {
-	return new Promise((fatto, errore) => {
-		const s = createServer();
-		s.on("error", errore);
-		s.listen(0, "127.0.0.1", () => {
-			const { port } = s.address();
-			s.close(() => fatto(port));
-		});
-	});
-}
+// MiniBrowser's own options for a dark tab; scripting off is tested in
+// Chromium and Firefox.
+const OPZIONI_MINIBROWSER = { [COMUNE]: [], [SCURO]: ["--dark-mode"] };
 
 class NavigatoreWebKit {
+	// WebKitWebDriver started by selenium-webdriver, which waits for it to
+	// answer, for ATTESA at the most.
 	static async avvia() {
 		const n = new NavigatoreWebKit();
-		const browser = miniBrowser();
-		if (!browser)
+		n.browser = miniBrowser();
+		if (!n.browser)
 			throw new Error("WebKitGTK's MiniBrowser is nowhere under /usr/lib");
-		const porta = await portaLibera();
-		n.servizio = spawn(eseguibile("webkit"), ["--host=127.0.0.1", "--port=" + porta], { stdio: "ignore" });
-		const indirizzo = `http://127.0.0.1:${porta}`;
-		for (let fine = Date.now() + ATTESA; ; await dorme(100)) {
-			try {
-				if ((await fetch(indirizzo + "/status")).ok)
-					break;
-			} catch (e) {
-				if (Date.now() > fine)
-					throw new Error("WebKitWebDriver did not answer on " + indirizzo);
-			}
-		}
-		n.d = await new Builder().usingServer(indirizzo).withCapabilities({
-			browserName: "MiniBrowser",
-			"webkitgtk:browserOptions": { binary: browser, args: ["--automation"] },
-		}).build();
-		await n.d.manage().setTimeouts({ script: 300000, pageLoad: 60000 });
+		n.servizio = new remote.DriverService.Builder(eseguibile("webkit"))
+			.addArguments("--host=127.0.0.1").setHostname("127.0.0.1").build();
+		n.indirizzo = await n.servizio.start(ATTESA);
+		n.d = null;
+		await n.sessione(COMUNE);
 		return n;
 	}
 
-	// One window serves every session: each opens the page anew.
-	async scheda() {
-		return new SchedaWebDriver(this.d);
+	// One window of a kind serves every session, each opening the page
+	// anew; WebKitWebDriver drives one at a time.
+	async sessione(tipo) {
+		if (!(tipo in OPZIONI_MINIBROWSER))
+			throw new Salta(`a tab of kind ${tipo} is tested in Chromium and Firefox`);
+		if (this.d && this.tipo !== tipo) {
+			const d = this.d;
+			this.d = null;
+			await d.quit();
+		}
+		if (!this.d) {
+			const d = await new Builder().usingServer(this.indirizzo).withCapabilities({
+				browserName: "MiniBrowser",
+				"webkitgtk:browserOptions": { binary: this.browser, args: ["--automation", ...OPZIONI_MINIBROWSER[tipo]] },
+			}).build();
+			await d.manage().setTimeouts({ script: ATTESA_COMANDO, pageLoad: ATTESA_COMANDO });
+			[this.d, this.tipo] = [d, tipo];
+		}
+		return this.d;
+	}
+
+	async scheda(tipo = COMUNE) {
+		return new SchedaWebDriver(await this.sessione(tipo));
 	}
 
 	async versione() {
-		const c = await this.d.getCapabilities();
+		const c = await (await this.sessione(COMUNE)).getCapabilities();
 		return `${c.get("browserName")} ${c.get("browserVersion")}`;
 	}
 
 	async chiudi() {
 		try {
-			await this.d.quit();
+			await this.d?.quit();
 		} finally {
-			this.servizio.kill();
+			await this.servizio.kill();
 		}
 	}
 }

@@ -10,13 +10,18 @@ import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { ATTESA, MOTORI, avvia, elencoDiCoppie, tempoDelSelettore } from "./navigatori.mjs";
+import { pathToFileURL } from "node:url";
+import { ATTESA, COMUNE, MOTORI, SCURO, SENZA_SCRIPT, Salta, avvia, elencoDiCoppie, tempoDelSelettore }
+	from "./navigatori.mjs";
 
 const T = JSON.parse(readFileSync(0, "utf-8"));
 const PROMPT = [T.PAROLA, T.TRADUZIONE, T.PRIMA, T.ALTRA];
 const dorme = ms => new Promise(fatto => setTimeout(fatto, ms));
 const SCHERMO = "document.getElementById('uscita').textContent";
 const STATO = "document.body.dataset.stato";
+const RIGA_DI_STATO = "document.getElementById('stato').textContent";
+const ANNUNCIO = "document.getElementById('annuncio').textContent";
+const SCATOLA = "document.getElementById('ingresso').value";
 
 // Where two texts first differ, and around it.
 function differenza(atteso, visto) {
@@ -28,9 +33,6 @@ function differenza(atteso, visto) {
 		`  shown    ${JSON.stringify(visto.slice(Math.max(0, i - 40), i + 60))}`;
 }
 
-// A case that this engine cannot run, and why.
-class Salta extends Error {}
-
 // A session's view of the page: the driver's tab, and what the session has
 // typed so far, so that it waits for the prompt each line answers.
 class Sessione {
@@ -39,10 +41,13 @@ class Sessione {
 		this.server = server;
 		this.dopo = -1;
 		this.problemi = [];
+		this.aperti = [];
 	}
 
+	// The page from the server, by name, or from disk, by path.
 	async apri(nome = "dizionario.html") {
-		this.url = this.server.url + nome;
+		this.url = nome.startsWith("/") ? pathToFileURL(nome).href : this.server.url + nome;
+		this.aperti.push(this.url);
 		await this.s.apri(this.url);
 	}
 
@@ -104,17 +109,27 @@ class Sessione {
 
 	async finita(codice) {
 		const stato = await this.vale(STATO, String(codice), "the run's status");
-		return await this.vale("document.getElementById('stato').textContent",
-			T.PAGINA_TERMINATA.replace("%d", codice), "the status line") && stato;
+		return await this.vale(RIGA_DI_STATO, T.PAGINA_TERMINATA.replace("%d", codice), "the status line") && stato;
 	}
 
-	// A list of the user's own, written to a file and given to the picker.
-	elenco(byte) {
-		return conUnFile(byte, async file => {
-			await this.s.file("#file", file);
-			// The picker is done with the file once it is emptied again.
-			await this.aspetta("document.getElementById('file').value === ''");
-		});
+	// A list of the user's own, written to a file and given to the picker;
+	// the file stays until the case ends.  What comes next waits for what
+	// the program does with it, or is typed at once: the page must hand the
+	// list over first.
+	async elenco(byte) {
+		this.cartella ??= mkdtempSync(path.join(tmpdir(), "elenco-"));
+		const file = path.join(this.cartella, "elenco.txt");
+		writeFileSync(file, byte);
+		await this.s.file("#file", file);
+	}
+
+	async chiudi() {
+		try {
+			await this.s?.chiudi();
+		} finally {
+			if (this.cartella)
+				rmSync(this.cartella, { recursive: true, force: true });
+		}
 	}
 }
 
@@ -135,8 +150,14 @@ const cerca = risposte => risposte.map(([parola, traduzione]) => parola + "\n" +
 	(traduzione === null ? T.NON_TROVATO : T.TRADUZIONE + traduzione + "\n") + T.ALTRA).join("");
 const CASA = carica("casa house") + "*\n" + T.RICERCA + T.PRIMA;
 
+// The lists are offered first, as `cat LIST -` gives one: not once
+// something is typed.
+const LISTE = "['elenco', 'file'].map(id => document.getElementById(id).disabled).join()";
 async function sessioneDelLeggimi(s) {
-	for (const r of T.LEGGIMI_RIGHE)
+	const [prima, ...altre] = T.LEGGIMI_RIGHE;
+	await s.riga(prima);
+	await s.vale(LISTE, "true,true", "the list button and picker disabled after a line");
+	for (const r of altre)
 		await s.riga(r);
 	await s.schermoÈ(T.LEGGIMI_SCHERMO);
 	await s.finita(0);
@@ -144,26 +165,65 @@ async function sessioneDelLeggimi(s) {
 
 async function elencoDiParole(s) {
 	await s.alPrompt();
+	await s.vale(LISTE, "false,false", "the list button and picker at the first prompt");
 	await s.s.clicca("#elenco");
 	if (!await s.aspetta(`${SCHERMO}.endsWith(${JSON.stringify(T.PRIMA)})`))
 		return s.problemi.push("the word list did not lead to the lookup prompt");
 	// Read out after the list: the last two lines, not a prompt a pair.
-	await s.vale("document.getElementById('annuncio')?.textContent", "Ricerca nel dizionario\n" + T.PRIMA.trim(),
-		"read out after the list");
+	await s.vale(ANNUNCIO, "Ricerca nel dizionario\n" + T.PRIMA.trim(), "read out after the list");
 	const prima = await s.schermo();
 	const parole = ["acqua", "città", "perché"];
 	for (const p of parole)
 		await s.riga(p);
 	await s.schermoÈ(prima + cerca(parole.map(p => [p, T.ELENCO[p]])));
-	await s.vale("document.getElementById('annuncio')?.textContent",
-		T.TRADUZIONE + T.ELENCO["perché"] + "\n" + T.ALTRA.trim(), "read out after perché");
+	await s.vale(ANNUNCIO, T.TRADUZIONE + T.ELENCO["perché"] + "\n" + T.ALTRA.trim(), "read out after perché");
 }
 
 async function elencoProprio(s, byte, traduzione) {
 	await s.alPrompt();
 	await s.elenco(byte);
+	const caricato = carica() + T.TRADUZIONE + T.PAROLA + T.RICERCA + T.PRIMA;
+	if (!await s.schermoÈ(caricato, "the screen after the list"))
+		return;
 	await s.riga("casa");
-	await s.schermoÈ(carica() + T.TRADUZIONE + T.PAROLA + T.RICERCA + T.PRIMA + cerca([["casa", traduzione]]));
+	await s.schermoÈ(caricato + cerca([["casa", traduzione]]));
+}
+
+// 30 pairs and no final *: the list's prompts stand on one line, and what
+// is read out is the prompt that waits, once.
+async function elencoSenzaFine(s) {
+	await s.alPrompt();
+	await s.elenco(elencoDiCoppie(30).subarray(0, -2));
+	if (!await s.schermoÈ(carica() + (T.TRADUZIONE + T.PAROLA).repeat(30), "the screen after the list"))
+		return;
+	await s.vale(ANNUNCIO, T.PAROLA.trim(), "read out after the list");
+}
+
+// A file chosen, lines typed and the end button while it is read: the
+// program gets the file, then the lines, then the end.  The test holds the
+// file's read until all that is done.
+async function fileInLettura(s) {
+	await s.alPrompt();
+	await s.valuta(`(() => {
+		const leggi = Blob.prototype.arrayBuffer;
+		Blob.prototype.arrayBuffer = function () {
+			return new Promise(fatto => { window.rilascia = () => fatto(leggi.call(this)); });
+		};
+	})()`);
+	await s.elenco(Buffer.from("casa house\ncane dog\n"));
+	if (!await s.vale("typeof window.rilascia", "function", "the page reading the file (with arrayBuffer)"))
+		return;
+	await s.vale(RIGA_DI_STATO, T.PAGINA_IN_LETTURA.replace("%s", "elenco.txt"), "the status line while the file is read");
+	await s.valuta("document.getElementById('ingresso').focus()");
+	for (const r of ["*", "cane"]) {
+		await s.s.scrivi(r);
+		await s.s.tasto("Invio");
+	}
+	await s.s.clicca("#fine");
+	await s.valuta("window.rilascia()");
+	await s.schermoÈ(carica() + "*\ncane\n" + (T.TRADUZIONE + T.PAROLA).repeat(2) + T.RICERCA + T.PRIMA +
+		T.TRADUZIONE + "dog\n" + T.ALTRA);
+	await s.finita(0);
 }
 
 async function elencoVuoto(s) {
@@ -172,6 +232,7 @@ async function elencoVuoto(s) {
 	for (const r of ["casa house", "*", "casa"])
 		await s.riga(r);
 	await s.schermoÈ(CASA + cerca([["casa", "house"]]));
+	await s.vale(LISTE, "true,true", "the list button and picker after the empty list and a line");
 }
 
 // A chosen file that cannot be read (one removed after it was chosen, say),
@@ -182,7 +243,7 @@ async function fileIlleggibile(s) {
 	await s.valuta("File.prototype.arrayBuffer = () => Promise.reject(new DOMException('letto no', 'NotReadableError'))");
 	await s.elenco(Buffer.from("casa città\n*\n"));
 	const avviso = T.PAGINA_NON_LEGGIBILE.replace("%s", "elenco.txt");
-	await s.vale("document.getElementById('stato').textContent", avviso, "the status line");
+	await s.vale(RIGA_DI_STATO, avviso, "the status line");
 	if (!await s.schermoÈ(T.CARICA + T.PAROLA + avviso + "\n"))
 		return;
 	// The notice stands after the prompt, which still waits for its word.
@@ -190,6 +251,9 @@ async function fileIlleggibile(s) {
 	await s.s.scrivi("casa house");
 	await s.s.tasto("Invio");
 	s.dopo = (T.CARICA + T.PAROLA + avviso + "\ncasa house\n").length;
+	// The status line has read the notice out; the live region does not again.
+	await s.alPrompt();
+	await s.vale(ANNUNCIO, T.PAROLA.trim(), "read out after the next line");
 	for (const r of ["*", "casa"])
 		await s.riga(r);
 	await s.schermoÈ(T.CARICA + T.PAROLA + avviso + "\ncasa house\n" + T.TRADUZIONE + T.PAROLA + "*\n" + T.RICERCA +
@@ -211,7 +275,7 @@ async function ctrlDDopoUnaParola(s) {
 	await s.riga("*");
 	await s.riga("ca", false);
 	await s.s.ctrl("d");
-	await s.vale("document.getElementById('ingresso').value", "", "the box after Ctrl-D");
+	await s.vale(SCATOLA, "", "the box after Ctrl-D");
 	await s.s.scrivi("sa");
 	await s.s.tasto("Invio");
 	await s.schermoÈ(CASA + "ca" + cerca([["sa", "house"]]));
@@ -223,10 +287,11 @@ async function bottoneDopoUnaParola(s) {
 	await s.riga("casa", false);
 	await s.s.clicca("#fine");
 	await s.schermoÈ(CASA + "casa" + T.TRADUZIONE + "house\n" + T.ALTRA);
-	await s.vale("document.getElementById('ingresso').value", "", "the box after the button");
+	await s.vale(SCATOLA, "", "the box after the button");
 	await s.finita(0);
 }
 
+// A new run goes on below the run before, under the page's own line.
 async function nuovaEsecuzione(s) {
 	await s.riga("casa house");
 	await s.riga("*");
@@ -235,16 +300,36 @@ async function nuovaEsecuzione(s) {
 	await s.s.ctrl("d");
 	if (!await s.finita(0))
 		return;
+	const prima = CASA + cerca([["casa", "house"]]) + "\n" + T.PAGINA_NUOVA + "\n";
 	await s.s.clicca("#nuova");
-	s.dopo = -1;
-	if (!await s.schermoÈ(T.CARICA + T.PAROLA, "the new run"))
+	s.dopo = prima.length;
+	if (!await s.schermoÈ(prima + T.CARICA + T.PAROLA, "the new run"))
 		return;
+	await s.vale(RIGA_DI_STATO, "", "the status line in the new run");
 	await s.riga("", false);
 	await s.s.tasto("Su");
-	await s.vale("document.getElementById('ingresso').value", "", "the box after ↑ in a new run");
+	await s.vale(SCATOLA, "", "the box after ↑ in a new run");
 	for (const r of ["*", "casa", "*"])
 		await s.riga(r);
-	await s.schermoÈ(carica() + "*\n" + T.RICERCA + T.PRIMA + cerca([["casa", null]]) + "*\n");
+	await s.schermoÈ(prima + carica() + "*\n" + T.RICERCA + T.PRIMA + cerca([["casa", null]]) + "*\n");
+	await s.finita(0);
+}
+
+// Keys pressed after the run has ended, as a held Enter gives them, change
+// nothing: the transcript and the status stay.
+async function tastiDopoLaFine(s) {
+	for (const r of ["casa house", "*", "casa", "*"])
+		await s.riga(r);
+	const atteso = CASA + cerca([["casa", "house"]]) + "*\n";
+	if (!await s.schermoÈ(atteso) || !await s.finita(0))
+		return;
+	await s.vale("document.activeElement.id", "uscita", "the focus when the run has ended");
+	await s.s.tasto("Invio");
+	await s.s.tasto("Invio");
+	await s.s.ctrl("d");
+	await s.s.tasto("Invio");
+	await dorme(500);
+	await s.schermoÈ(atteso, "the screen after Enter, Enter, Ctrl-D, Enter");
 	await s.finita(0);
 }
 
@@ -263,54 +348,181 @@ async function letteraSpezzata(s) {
 	await s.schermoÈ(carica("a " + traduzione) + "*\n" + T.RICERCA + T.PRIMA + cerca([["a", traduzione]]));
 }
 
+// The keys, each with what the box must show after it.
+async function passi(s, passi, dove) {
+	for (const [i, [tasto, atteso]] of passi.entries()) {
+		await s.s.tasto(tasto);
+		if (!await s.vale(SCATOLA, atteso, `the box ${dove} after ${passi.slice(0, i + 1).map(p => p[0]).join(" ")}`))
+			return false;
+	}
+	return true;
+}
+
+// As readline keeps it: a draft kept, a line repeated at once stored once.
 async function storia(s) {
-	const scatola = "document.getElementById('ingresso').value";
 	await s.riga("casa house");
 	await s.riga("*");
 	await s.riga("cas", false);
-	const passi = [["Su", "*"], ["Su", "casa house"], ["Su", "casa house"], ["Giu", "*"], ["Giu", "cas"], ["Giu", "cas"]];
-	for (const [tasto, atteso] of passi) {
-		await s.s.tasto(tasto);
-		if (!await s.vale(scatola, atteso, `the box after ${passi.map(p => p[0]).join(" ")} up to ${tasto}`))
-			return;
-	}
+	if (!await passi(s, [["Su", "*"], ["Su", "casa house"], ["Su", "casa house"], ["Giu", "*"], ["Giu", "cas"],
+		["Giu", "cas"]], "at the first prompt"))
+		return;
 	await s.s.scrivi("a");
 	await s.s.tasto("Invio");
 	await s.riga("", false);
-	await s.s.tasto("Su");
-	await s.vale(scatola, "casa", "the box after ↑ at the next prompt");
+	if (!await passi(s, [["Su", "casa"]], "at the next prompt"))
+		return;
 	await s.s.tasto("Invio");
+	await s.riga("", false);
+	if (!await passi(s, [["Su", "casa"], ["Su", "*"], ["Giu", "casa"], ["Giu", ""]], "after casa twice"))
+		return;
 	await s.schermoÈ(CASA + cerca([["casa", "house"], ["casa", "house"]]));
 }
 
-async function nonParte(s) {
-	await s.vale("document.getElementById('stato').textContent", T.PAGINA_NON_PARTE, "the status line");
-	await s.vale(SCHERMO, T.PAGINA_NON_PARTE + "\n", "the screen");
-	for (const controllo of ["ingresso", "fine", "elenco", "file"])
-		await s.vale(`document.getElementById('${controllo}').disabled`, true, `#${controllo} disabled`);
+// A line handed over by Ctrl-D, recalled or not, puts history back at its
+// newest line, and a draft typed since is kept.
+async function storiaDopoCtrlD(s) {
+	await s.riga("casa house");
+	await s.riga("cane dog");
+	await s.riga("", false);
+	if (!await passi(s, [["Su", "cane dog"]], "at the third prompt"))
+		return;
+	await s.s.ctrl("d");
+	await s.vale(SCATOLA, "", "the box after Ctrl-D");
+	await s.s.scrivi("gatto");
+	await passi(s, [["Su", "cane dog"], ["Su", "casa house"], ["Giu", "cane dog"], ["Giu", "gatto"]], "after Ctrl-D");
 }
 
-async function schermoDelTelefono(s) {
-	await s.s.dimensioni(390, 844);
+const CONTROLLI = ["ingresso", "fine", "elenco", "file"];
+const DISABILITATI = `${JSON.stringify(CONTROLLI)}.every(id => document.getElementById(id).disabled)`;
+
+async function nonParte(s) {
+	await s.vale(RIGA_DI_STATO, T.PAGINA_NON_PARTE, "the status line");
+	await s.vale(SCHERMO, T.PAGINA_NON_PARTE + "\n", "the screen");
+	await s.vale(DISABILITATI, true, "every control disabled");
+}
+
+// With scripting off, the page says it needs it, and nothing can be typed
+// or sent.
+async function senzaScript(s) {
+	await s.vale(SCHERMO, T.PAGINA_SENZA_SCRIPT, "the screen");
+	await s.vale(DISABILITATI, true, "every control disabled");
+	// By keyboard: a click waits for the page's own scripts.
+	await s.s.tasto("Tab");
+	await s.s.tasto("Tab");
+	await s.s.scrivi("casa");
+	await s.s.tasto("Invio");
+	await dorme(500);
+	await s.vale(SCATOLA, "", "the box after typing");
+}
+
+// The policy forbids sending the form, whatever sends it.
+async function moduloVietato(s) {
+	await s.alPrompt();
+	// Firefox throws where the policy forbids it.
+	await s.valuta(`(() => {
+		try {
+			HTMLFormElement.prototype.submit.call(document.getElementById('riga'));
+		} catch {}
+	})()`);
+	await dorme(500);
+	await s.vale("typeof esecuzione + ' ' + location.href", "object " + s.url, "the page after the form was sent");
+}
+
+// The last answer, the prompt and the box in view together, without
+// scrolling the page, in a window `larghezza` by `altezza` CSS pixels
+// wide; nothing wider than the window.
+async function finestra(s, larghezza, altezza) {
+	await s.s.dimensioni(larghezza, altezza);
 	try {
-		await telefono(s);
+		await s.apri();
+		const misura = await s.valuta("innerWidth + 'x' + innerHeight");
+		if (misura !== `${larghezza}x${altezza}`)
+			throw new Salta(`the engine's window cannot be made ${larghezza}x${altezza}: its page is ${misura}`);
+		for (const r of ["casa house", "*", "casa"])
+			await s.riga(r);
+		if (!await s.schermoÈ(CASA + cerca([["casa", "house"]])))
+			return;
+		await s.vale("document.documentElement.scrollWidth <= innerWidth", true, "no sideways scrolling");
+		await s.vale(`[...document.querySelectorAll('input, button:not([hidden]), pre')]
+			.every(e => e.getBoundingClientRect().right <= innerWidth && e.getBoundingClientRect().left >= 0)`, true,
+			"every control within the window's width");
+		await s.vale(inVista(T.TRADUZIONE + "house\n" + T.ALTRA), "", "in view");
 	} finally {
 		await s.s.dimensioni(1280, 900);
 	}
 }
 
-async function telefono(s) {
-	await s.apri();
-	const larghezza = await s.valuta("innerWidth");
-	if (larghezza !== 390)
-		throw new Salta(`the engine's window cannot be made 390 px wide: its page is ${larghezza} px wide`);
-	await s.vale("document.documentElement.scrollWidth <= innerWidth", true, "no sideways scrolling");
-	await s.vale(`[...document.querySelectorAll('input, button:not([hidden]), pre')]
-		.every(e => e.getBoundingClientRect().right <= innerWidth && e.getBoundingClientRect().left >= 0)`, true,
-		"every control within the screen's width");
-	for (const r of ["casa house", "*", "casa"])
-		await s.riga(r);
-	await s.schermoÈ(CASA + cerca([["casa", "house"]]));
+// An expression: "" where the screen's text from `coda` to its end, and the
+// box, are within the window and the text within the screen's own view;
+// otherwise what is out of it.
+function inVista(coda) {
+	return `(() => {
+		const u = document.getElementById('uscita'), testo = u.textContent;
+		const punto = i => {
+			const w = document.createTreeWalker(u, NodeFilter.SHOW_TEXT);
+			for (let n; (n = w.nextNode()); i -= n.length)
+				if (i <= n.length)
+					return [n, i];
+		};
+		const r = document.createRange();
+		r.setStart(...punto(testo.lastIndexOf(${JSON.stringify(coda)})));
+		r.setEnd(...punto(testo.length));
+		const vista = u.getBoundingClientRect();
+		const alto = Math.max(0, vista.top + u.clientTop), basso = Math.min(innerHeight, vista.top + u.clientTop + u.clientHeight);
+		const fuori = [...r.getClientRects()].filter(x => x.width > 0 && (x.top < alto - 1 || x.bottom > basso + 1));
+		const scatola = document.getElementById('ingresso').getBoundingClientRect();
+		const dove = x => Math.round(x.top) + ' to ' + Math.round(x.bottom);
+		return (fuori.length ? 'the text at ' + fuori.map(dove).join(', ') + ' px, out of ' + Math.round(alto) + ' to ' +
+			Math.round(basso) + '; ' : '') + (scatola.top < 0 || scatola.bottom > innerHeight ?
+			'the box at ' + dove(scatola) + ' of ' + innerHeight : '');
+	})()`;
+}
+
+// Dark mode: a dark page, and axe-core finds nothing, at the first prompt
+// and after the README's session.
+async function scuro(s) {
+	await s.alPrompt();
+	await s.vale(`(() => {
+		const [r, g, b] = getComputedStyle(document.body).backgroundColor.match(/\\d+/g).map(Number);
+		return 0.2126 * r + 0.7152 * g + 0.0722 * b < 64;
+	})()`, true, "a dark background");
+	await axe(s);
+	await sessioneDelLeggimi(s);
+	await axe(s);
+}
+
+// Nothing logged, from the server and from disk.
+async function console_(s) {
+	if (s.s.console() === null)
+		throw new Salta("WebDriver does not report what the engine logs");
+	await s.alPrompt();
+	await s.apri(T.PAGINA_FILE);
+	s.dopo = -1;
+	await s.alPrompt();
+	await dorme(500);
+	if (s.s.console().length)
+		s.problemi.push("logged: " + s.s.console().join("; "));
+}
+
+// A write that fails: the program's Italian line on the screen, marked as
+// standard error, and its status, 1, on the page and in the status line.
+async function scritturaFallita(s) {
+	await s.alPrompt();
+	// The next write to standard output fails as on a full disk.
+	await s.valuta(`(() => {
+		const e = esecuzione, scrivi = e.scrivi;
+		e.scrivi = function (fd, ...resto) {
+			if (fd !== 1)
+				return scrivi.call(this, fd, ...resto);
+			e.scrivi = scrivi;
+			return ${T.WASI_ENOSPC};
+		};
+	})()`);
+	await s.riga("casa");
+	await s.schermoÈ(T.CARICA + T.PAROLA + "casa\n" + T.ERRORE_DI_SCRITTURA);
+	await s.vale("[...document.querySelectorAll('#uscita .errore')].map(e => e.textContent).join('')",
+		T.ERRORE_DI_SCRITTURA, "the screen's standard error");
+	await s.finita(1);
 }
 
 // The output, once it overflows, takes the focus by keyboard (Shift-Tab from
@@ -352,10 +564,11 @@ async function crescita(s) {
 	if (grande > MARGINE * Math.max(piccolo, 50))
 		s.problemi.push(`${GRANDE} pairs took ${(grande / piccolo).toFixed(1)} times as long as ${PICCOLO}` +
 			` (${grande.toFixed(0)} against ${piccolo.toFixed(0)} ms), more than ${MARGINE} times`);
+	// It keeps exactly its scrollback, and what came last.
 	const schermo = await s.schermo();
-	if (schermo.length > 250000 || !schermo.endsWith(T.PAROLA + T.RICERCA + T.PRIMA))
-		s.problemi.push(`the screen after ${GRANDE} pairs holds ${schermo.length} characters and ends ` +
-			JSON.stringify(schermo.slice(-120)));
+	if (schermo.length !== T.PAGINA_SCROLLBACK || !schermo.endsWith(T.PAROLA + T.RICERCA + T.PRIMA))
+		s.problemi.push(`the screen after ${GRANDE} pairs holds ${schermo.length} characters, not ` +
+			`${T.PAGINA_SCROLLBACK}, and ends ` + JSON.stringify(schermo.slice(-120)));
 }
 
 async function rigoroso(s) {
@@ -376,13 +589,15 @@ async function axe(s) {
 }
 
 const CASI = [
-	// name, session, the page to open (null: the session opens it)
+	// name, session, the page to open (null: the session opens it), the tab's kind
 	["la sessione del README", sessioneDelLeggimi],
 	["l'elenco di parole, poi acqua, città e perché", elencoDiParole],
 	["un elenco proprio in UTF-8", s => elencoProprio(s, Buffer.from("casa città\n*\n", "utf-8"), "città")],
 	["un elenco proprio in Latin-1", s => elencoProprio(s, Buffer.from("casa città\n*\n", "latin1"), "citt\ufffd")],
 	["un elenco proprio vuoto", elencoVuoto],
+	["un elenco proprio senza * finale: si legge un prompt", elencoSenzaFine],
 	["un file scelto che non si legge", fileIlleggibile],
+	["un file scelto, poi righe scritte e il bottone di fine, mentre si legge", fileInLettura],
 	// As the page says beside the picker: the bytes as they are.
 	["un elenco proprio con il BOM, che resta alla prima parola",
 		s => elencoProprio(s, Buffer.from("\ufeffcasa città\n*\n", "utf-8"), null)],
@@ -390,21 +605,30 @@ const CASI = [
 	["Ctrl-D dopo una parola", ctrlDDopoUnaParola],
 	["il bottone di fine su una riga vuota", s => fineSuRigaVuota(s, s => s.s.clicca("#fine"))],
 	["il bottone di fine dopo una parola scritta", bottoneDopoUnaParola],
-	["una nuova esecuzione", nuovaEsecuzione],
+	["una nuova esecuzione, sotto la precedente", nuovaEsecuzione],
+	["Invio e Ctrl-D dopo la fine non cancellano niente", tastiDopoLaFine],
+	["una scrittura fallita: la riga di errore e lo stato 1", scritturaFallita],
 	["una lettera accentata in due scritture", letteraSpezzata],
 	["la storia delle righe con le frecce", storia],
+	["la storia dopo un Ctrl-D", storiaDopoCtrlD],
 	["una pagina il cui WebAssembly non parte", nonParte, "senza-wasm.html"],
-	["uno schermo da telefono", schermoDelTelefono, null],
+	["una pagina senza script", senzaScript, "dizionario.html", SENZA_SCRIPT],
+	["la politica vieta di mandare il modulo", moduloVietato],
+	["nessun errore né avviso in console, dal server e dal disco", console_],
+	["una finestra di 320x256 (400 %)", s => finestra(s, 320, 256), null],
+	["una finestra di 390x844 (un telefono)", s => finestra(s, 390, 844), null],
+	["una finestra di 1280x800", s => finestra(s, 1280, 800), null],
 	["lo schermo con la tastiera", tastiera],
 	["il tempo cresce con l'elenco, non col suo quadrato", crescita, null],
 	["lo script in modalità rigorosa", rigoroso],
 	["axe-core al primo prompt", async s => { await s.alPrompt(); await axe(s); }],
 	["axe-core dopo la sessione del README", async s => { await sessioneDelLeggimi(s); await axe(s); }],
 	["axe-core con lo schermo che trabocca", async s => { await tastiera(s); await axe(s); }],
+	["il modo scuro, e axe-core", scuro, "dizionario.html", SCURO],
 ];
 
 // The page, and the same page whose policy forbids WebAssembly, from the
-// loopback; every request the server gets is kept.
+// loopback; every request the server gets is kept, in `server.richieste`.
 function servi(pagina) {
 	const html = readFileSync(pagina, "utf-8");
 	const senza = html.replace(" 'wasm-unsafe-eval'", "");
@@ -412,14 +636,38 @@ function servi(pagina) {
 		throw new Error(pagina + " has no 'wasm-unsafe-eval' in its policy to take away");
 	const pagine = { "/dizionario.html": html, "/senza-wasm.html": senza };
 	const server = createServer((richiesta, risposta) => {
+		server.richieste.push(server.url + richiesta.url.slice(1));
 		const corpo = pagine[richiesta.url];
 		risposta.writeHead(corpo ? 200 : 404, { "Content-Type": "text/html; charset=utf-8" });
 		risposta.end(corpo || "");
 	});
+	server.richieste = [];
 	return new Promise(fatto => server.listen(0, "127.0.0.1", () => {
 		server.url = `http://127.0.0.1:${server.address().port}/`;
 		fatto(server);
 	}));
+}
+
+// The requests of a case beyond the pages it opened: those the server got,
+// in every engine, and those the engine reports, where it does, to any
+// address; the engine's report must hold the pages opened.
+function richiesteInPiù(s) {
+	const problemi = [];
+	const alServer = s.server.richieste.filter(u => !s.aperti.includes(u));
+	if (alServer.length)
+		problemi.push("the server was asked for " + alServer.join(", "));
+	// data: URLs load nothing from anywhere (an error page has some).
+	const viste = s.s.richieste()?.filter(u => !u.startsWith("data:")) ?? null;
+	if (viste !== null) {
+		// Firefox does not report what it reads from disk.
+		const mancanti = s.aperti.filter(u => u.startsWith("http") && !viste.includes(u));
+		if (mancanti.length)
+			problemi.push("the engine did not report the request for " + mancanti.join(", "));
+		const altre = viste.filter(u => !s.aperti.includes(u));
+		if (altre.length)
+			problemi.push("the page asked for " + altre.join(", "));
+	}
+	return problemi;
 }
 
 // Passed, failed and skipped, with the closing line CTest's log shows.
@@ -459,41 +707,31 @@ async function main() {
 	const conteggio = new Conteggio();
 	console.log(`${motore}: ${await navigatore.versione()}`);
 	const scelti = process.env.DIZIONARIO_CASI ? new RegExp(process.env.DIZIONARIO_CASI) : null;
-	let ciechi = 0;  // cases whose requests the engine could not tell
 	try {
-		for (const [nome, prova, apri = "dizionario.html"] of CASI) {
+		for (const [nome, prova, apri = "dizionario.html", tipo = COMUNE] of CASI) {
 			if (scelti && !scelti.test(nome))
 				continue;
 			const inizio = Date.now();
-			const scheda = await navigatore.scheda();
-			const s = new Sessione(scheda, server);
+			server.richieste = [];
+			const s = new Sessione(null, server);
 			try {
+				s.s = await navigatore.scheda(tipo);
 				if (apri)
 					await s.apri(apri);
 				await prova(s);
 			} catch (errore) {
-				if (!(errore instanceof Salta)) {
-					s.problemi.push(errore.stack || String(errore));
-				} else {
+				if (errore instanceof Salta) {
 					conteggio.salta(nome, errore.message);
-					await scheda.chiudi();
+					await s.chiudi();
 					continue;
 				}
+				s.problemi.push(errore.stack || String(errore));
 			}
 			conteggio.esito(`${nome} (${((Date.now() - inizio) / 1000).toFixed(1)} s)`, s.problemi);
-			// Where the engine reports requests, it must have reported the
-			// page's own, and no other.
-			const viste = scheda.richieste();
-			if (viste === null || !viste.includes(s.url)) {
-				ciechi++;
-			} else {
-				const altre = viste.filter(u => u !== s.url);
-				conteggio.esito(nome + ": nessuna richiesta in rete", altre.length ? ["the page asked for " + altre.join(", ")] : []);
-			}
-			await scheda.chiudi();
+			if (s.s)
+				conteggio.esito(nome + ": nessuna richiesta in rete", richiesteInPiù(s));
+			await s.chiudi();
 		}
-		if (ciechi)
-			conteggio.salta(`nessuna richiesta in rete, in ${ciechi} casi`, "this engine does not report the page's requests");
 	} finally {
 		await navigatore.chiudi();
 		server.close();

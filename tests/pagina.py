@@ -27,9 +27,10 @@ def testi():
     the README's session and the word list's pairs."""
     nomi = ["SEPARATORE", "CARICA", "RICERCA", "PAROLA", "TRADUZIONE", "PRIMA", "ALTRA", "NON_TROVATO"]
     t = {n: getattr(comune, n).decode() for n in nomi}
-    t["PAGINA_NON_PARTE"] = comune.PAGINA_NON_PARTE
-    t["PAGINA_TERMINATA"] = comune.PAGINA_TERMINATA
-    t["PAGINA_NON_LEGGIBILE"] = comune.PAGINA_NON_LEGGIBILE
+    t.update({n: getattr(comune, n) for n in dir(comune) if n.startswith("PAGINA_")})
+    # A write that fails as on a full disk: WASI's code for it, and the line.
+    t["WASI_ENOSPC"] = 51
+    t["ERRORE_DI_SCRITTURA"] = comune.riga_di_errore("errore di scrittura", "ENOSPC").decode()
     parole, _ = sessione_del_leggimi()
     t["LEGGIMI_RIGHE"] = parole.decode().splitlines()
     t["LEGGIMI_SCHERMO"] = next(testo for _, _, testo in blocchi(RADICE, "text") if testo.startswith(t["CARICA"]))
@@ -45,11 +46,13 @@ def main():
     motore, pagina = sys.argv[1:]
     if not os.path.isdir(os.path.join(QUI, "node_modules", "puppeteer-core")):
         salta(richiesto("the npm packages that drive the browsers are missing: run `npm ci` in tests/"))
+    t = testi()
+    t["PAGINA_FILE"] = os.path.abspath(pagina)
     comando = ["node", os.path.join(QUI, "pagina.mjs"), motore, os.path.abspath(pagina)]
     if motore == "webkit":
         # MiniBrowser has no headless mode: it gets a display of its own.
         comando = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + comando
-    r = subprocess.run(comando, input=json.dumps(testi()).encode())
+    r = subprocess.run(comando, input=json.dumps(t).encode())
     sys.exit(r.returncode)
 
 

@@ -16,7 +16,9 @@ const SCHERMO_MASSIMO = 250000;
 const ANNUNCIO_MASSIMO = 200;  // characters of a line read out
 const NON_PARTE = "Il programma non si avvia: questo browser non ha potuto eseguire il suo WebAssembly.";
 const NON_LEGGIBILE = nome => "Impossibile leggere il file «" + nome + "»: non è stato dato al programma.";
+const IN_LETTURA = nome => "Lettura del file «" + nome + "»…";
 const TERMINATA = codice => "Esecuzione terminata, stato di uscita " + codice + ".";
+const NUOVA = "— Nuova esecuzione —";
 
 const schermo = document.getElementById("uscita");
 const riga = document.getElementById("ingresso");
@@ -43,10 +45,12 @@ class Uscita {
 let esecuzione = null;  // the run in progress
 
 // One run of the program: its own instance, an empty dictionary, the input
-// not yet taken, and whether it has ended.
+// not yet taken, and whether the input has ended.  The input is a queue of
+// places, each taken in the order the user gave it: a file still being read
+// holds its place, and what is typed meanwhile waits behind it.
 class Esecuzione {
 	constructor() {
-		this.coda = [];
+		this.coda = [];  // [{ byte }], byte null while a file is read
 		this.finito = false;
 		this.inviato = false;
 		this.risveglia = null;
@@ -54,15 +58,43 @@ class Esecuzione {
 		this.storia = new Storia();
 	}
 
-	// Nothing to give is not given: a read of 0 bytes is the end of input.
 	invia(byte) {
-		if (!byte.length)
-			return;
-		this.inviato = true;
-		this.coda.push(byte);
+		this.riempi(this.prenota(), byte);
+	}
+
+	// A place in the queue for bytes still to come.
+	prenota() {
+		const posto = { byte: null };
+		this.coda.push(posto);
+		return posto;
+	}
+
+	// Nothing to give is not given: a read of 0 bytes is the end of input.
+	riempi(posto, byte) {
+		if (byte && byte.length) {
+			posto.byte = byte;
+			this.inviato = true;
+		} else {
+			this.coda.splice(this.coda.indexOf(posto), 1);
+		}
 		this.sveglia();
 	}
 
+	inLettura() {
+		return this.coda.some(posto => !posto.byte);
+	}
+
+	// Bytes at the head of the queue, ready to be read.
+	pronto() {
+		return this.coda.length > 0 && this.coda[0].byte !== null;
+	}
+
+	// A read can be answered: with bytes, or with the end of input.
+	leggibile() {
+		return this.pronto() || (this.finito && !this.coda.length);
+	}
+
+	// The end of input comes after everything in the queue.
 	chiudi() {
 		this.inviato = true;
 		this.finito = true;
@@ -70,7 +102,7 @@ class Esecuzione {
 	}
 
 	sveglia() {
-		if (this.risveglia)
+		if (this.risveglia && this.leggibile())
 			this.risveglia();
 	}
 
@@ -97,24 +129,24 @@ class Esecuzione {
 		const e = this.istanza.exports;
 		if (e.asyncify_get_state() === RIAVVOLGE) {
 			e.asyncify_stop_rewind();
-		} else if (!this.coda.length && !this.finito) {
+		} else if (!this.leggibile()) {
 			e.asyncify_start_unwind(this.dati);
 			return SUCCESSO;
 		}
 		const m = this.vista();
 		let totale = 0;
-		for (let i = 0; i < quanti && this.coda.length; i++) {
+		for (let i = 0; i < quanti && this.pronto(); i++) {
 			const dove = m.getUint32(vettori + 8 * i, true), spazio = m.getUint32(vettori + 8 * i + 4, true);
 			let fatto = 0;
-			while (fatto < spazio && this.coda.length) {
-				const pezzo = this.coda[0];
+			while (fatto < spazio && this.pronto()) {
+				const pezzo = this.coda[0].byte;
 				const parte = Math.min(pezzo.length, spazio - fatto);
 				new Uint8Array(this.memoria.buffer, dove + fatto, parte).set(pezzo.subarray(0, parte));
 				fatto += parte;
 				if (parte === pezzo.length)
 					this.coda.shift();
 				else
-					this.coda[0] = pezzo.subarray(parte);
+					this.coda[0].byte = pezzo.subarray(parte);
 			}
 			totale += fatto;
 		}
@@ -187,7 +219,13 @@ class Storia {
 	aggiungi(testo) {
 		if (testo && testo !== this.righe[this.righe.length - 1])
 			this.righe.push(testo);
+		this.riparti();
+	}
+
+	// After any line is handed over, ↑ starts again from the newest.
+	riparti() {
 		this.qui = this.righe.length;
+		this.bozza = "";
 	}
 
 	// The line to show after a step back (-1) or forward (+1), or null.
@@ -205,24 +243,28 @@ class Storia {
 // What is written goes to the screen in batches: at each wait for input, at
 // the end, or at the next frame, never at each write, so that showing a byte
 // costs the same whatever came before.
-let daMostrare = [];  // [text, whether it is standard error]
+let daMostrare = [];  // [text, its class: "errore", "pagina" or ""]
 let inAttesa = 0;  // characters in daMostrare
 let mostrati = 0;  // characters on the screen
+let aCapo = true;  // the screen ends with a line break, or is empty
 let nuovi = "";  // what the program wrote since the last input, to read out
 let prenotato = false;  // a frame will show what waits
 
+// What the program writes: shown, and read out at the next wait.
 function mostra(testo, errore) {
 	// Only the end of a long write can be read out: no copy of the rest.
 	nuovi = (nuovi + testo.slice(-4 * ANNUNCIO_MASSIMO)).slice(-4 * ANNUNCIO_MASSIMO);
-	eco(testo, errore);
+	eco(testo, errore ? "errore" : "");
 }
 
-// Shown, and not read out: a screen reader reads what the user types already.
-function eco(testo, errore) {
+// Shown, and not read out: a screen reader reads what the user types
+// already, and the page's notices are read in the status line.
+function eco(testo, classe = "") {
 	if (!testo)
 		return;
-	daMostrare.push([testo, !!errore]);
+	daMostrare.push([testo, classe]);
 	inAttesa += testo.length;
+	aCapo = testo.endsWith("\n");
 	// Text that would scroll out at once is not laid out at all.
 	while (inAttesa - daMostrare[0][0].length >= SCHERMO_MASSIMO)
 		inAttesa -= daMostrare.shift()[0].length;
@@ -237,10 +279,10 @@ function disegna() {
 	if (!daMostrare.length)
 		return;
 	const pezzi = document.createDocumentFragment();
-	for (const [testo, errore] of daMostrare) {
-		if (errore) {
+	for (const [testo, classe] of daMostrare) {
+		if (classe) {
 			const parte = document.createElement("span");
-			parte.className = "errore";
+			parte.className = classe;
 			parte.textContent = testo;
 			pezzi.append(parte);
 		} else {
@@ -268,27 +310,34 @@ function accorcia() {
 	}
 }
 
-// A screen reader hears, at each wait for input, the last two lines of what
-// came since the last input: the answer and the prompt, never a whole
-// loaded list; a line is read out up to its last ANNUNCIO_MASSIMO characters.
+// A screen reader hears, at each wait for input, what came since the last
+// input, once: the last line the program ended (the answer) and the prompt
+// it waits at, never a whole loaded list; each up to its last
+// ANNUNCIO_MASSIMO characters.
 function annuncia() {
-	const righe = nuovi.split("\n").slice(-2).map(r => r.slice(-ANNUNCIO_MASSIMO).trim()).filter(r => r);
+	if (!nuovi)
+		return;
+	const righe = nuovi.split("\n");
+	righe.push(ultimoPrompt(righe.pop()));
 	nuovi = "";
-	annuncio.textContent = righe.join("\n");
+	annuncio.textContent = righe.slice(-2).map(r => r.slice(-ANNUNCIO_MASSIMO).trim()).filter(r => r).join("\n");
 }
 
-function pulisciSchermo() {
-	daMostrare = [];
-	inAttesa = mostrati = 0;
-	nuovi = "";
-	schermo.textContent = "";
+// A list loaded in one go leaves its prompts on one line; every prompt ends
+// in ": ", and a word holds no blank, so the last such piece is the prompt
+// that waits.
+function ultimoPrompt(riga) {
+	const inizio = riga.lastIndexOf(": ", riga.length - 3);
+	return inizio < 0 ? riga : riga.slice(inizio + 2);
 }
 
-// A word list goes first, as with `cat LIST -`: only before anything is typed.
+// A word list goes first, as with `cat LIST -`: only before anything is
+// typed, and one at a time.  The controls are disabled in the page as it
+// comes, for a browser that does not run its script.
 function aggiornaBottoni() {
 	const attiva = esecuzione && !esecuzione.finito;
 	riga.disabled = bottoni.fine.disabled = !attiva;
-	bottoni.elenco.disabled = bottoni.file.disabled = !attiva || esecuzione.inviato;
+	bottoni.elenco.disabled = bottoni.file.disabled = !attiva || esecuzione.inviato || esecuzione.inLettura();
 	bottoni.nuova.hidden = !!attiva;
 }
 
@@ -303,6 +352,7 @@ function consegna() {
 	if (riga.value !== "")
 		invia(riga.value);
 	riga.value = "";
+	esecuzione.storia.riparti();
 }
 
 // The end of input, after what is typed: nothing typed is lost.
@@ -351,29 +401,41 @@ bottoni.elenco.addEventListener("click", () => {
 	riga.focus();
 });
 
-bottoni.file.addEventListener("change", async () => {
+// A chosen file takes its place in the input at once: what is typed while
+// it is read reaches the program after it.
+bottoni.file.addEventListener("change", () => {
 	const scelto = bottoni.file.files[0];
+	bottoni.file.value = "";
 	if (!scelto)
 		return;
-	let byte;
-	try {
-		byte = new Uint8Array(await scelto.arrayBuffer());
-	} catch (errore) {
-		console.error(errore);
-		avvisa(NON_LEGGIBILE(scelto.name));
-		bottoni.file.value = "";
-		return;
-	}
-	esecuzione.invia(byte);
-	bottoni.file.value = "";
+	leggiFile(esecuzione, scelto, esecuzione.prenota());
 	aggiornaBottoni();
 	riga.focus();
 });
 
-// What the page itself has to say goes where the program's output is, and
-// into the status line.
+async function leggiFile(per, file, posto) {
+	const avviso = IN_LETTURA(file.name);
+	stato.textContent = avviso;
+	let byte = null;
+	try {
+		byte = new Uint8Array(await file.arrayBuffer());
+	} catch (errore) {
+		console.error(errore);
+	}
+	if (per !== esecuzione)
+		return;
+	if (stato.textContent === avviso)
+		stato.textContent = "";
+	per.riempi(posto, byte);
+	if (!byte)
+		avvisa(NON_LEGGIBILE(file.name));
+	aggiornaBottoni();
+}
+
+// What the page itself has to say goes where the program's output is,
+// marked, and into the status line, which reads it out.
 function avvisa(testo) {
-	mostra(testo + "\n", true);
+	eco(testo + "\n", "errore");
 	disegna();
 	stato.textContent = testo;
 }
@@ -400,8 +462,17 @@ function nonParte(errore) {
 	document.body.dataset.stato = "non-avviato";
 }
 
+// A new run goes on below the one before, as a terminal keeps what
+// scrolled past, under a line of the page's own.
+function separa() {
+	eco((aCapo ? "" : "\n") + NUOVA + "\n", "pagina");
+}
+
 async function nuovaEsecuzione() {
-	pulisciSchermo();
+	if (esecuzione)
+		separa();
+	else
+		schermo.textContent = "";
 	stato.textContent = "";
 	delete document.body.dataset.stato;
 	esecuzione = new Esecuzione();
@@ -418,7 +489,8 @@ async function nuovaEsecuzione() {
 	stato.textContent = TERMINATA(codice);
 	document.body.dataset.stato = codice;
 	aggiornaBottoni();
-	bottoni.nuova.focus();
+	// Where a key does nothing: a held Enter must not start a new run.
+	schermo.focus({ preventScroll: true });
 }
 
 bottoni.nuova.addEventListener("click", nuovaEsecuzione);
