@@ -707,6 +707,8 @@ async function main() {
 	const conteggio = new Conteggio();
 	console.log(`${motore}: ${await navigatore.versione()}`);
 	const scelti = process.env.DIZIONARIO_CASI ? new RegExp(process.env.DIZIONARIO_CASI) : null;
+	// Mutation testing needs only to know whether a case fails.
+	const finoAlPrimo = process.env.DIZIONARIO_PRIMO_ERRORE === "1";
 	try {
 		for (const [nome, prova, apri = "dizionario.html", tipo = COMUNE] of CASI) {
 			if (scelti && !scelti.test(nome))
@@ -731,6 +733,8 @@ async function main() {
 			if (s.s)
 				conteggio.esito(nome + ": nessuna richiesta in rete", richiesteInPiù(s));
 			await s.chiudi();
+			if (finoAlPrimo && conteggio.falliti)
+				break;
 		}
 	} finally {
 		await navigatore.chiudi();

@@ -1,22 +1,24 @@
 #!/usr/bin/env python3
-"""Mutation testing of src/CMapDizionario.cpp, with Python's standard library.
+"""Mutation testing of src/CMapDizionario.cpp, or with --pagina of the
+browser page's script, web/pagina.js, with Python's standard library.
 
-Makes mutants of the program, each with one small change (a comparison, a
-logical operator, a truth value, a negation, a number, a returned value, a
+Makes mutants, each with one small change (a comparison, a logical
+operator, a truth value, a negation, a number, a returned value, a
 statement left out), outside comments, literals and preprocessor lines.
 Each is built in one scratch copy of the project and the chosen CTest tests
 run on it, one ctest a test, JOBS at a time; the first that fails stops the
 others.  A failing or timed-out test kills the mutant; one that does not
-compile is not counted, nor one that compiles to the same program (a change
+build is not counted, nor one that builds to the same output (a change
 the compiler sees through, or in code this build leaves out, such as the
 Windows part in a Linux build).  A survivor is a fault the tests would
 miss, or a change that cannot be seen from outside.
 
 CMake configures the scratch build from the environment as usual, so a
 toolchain in CMAKE_TOOLCHAIN_FILE mutates that build (say, the Windows one
-under wine).
+under wine); --pagina configures the WASI build, which makes the page, and
+runs the page's tests in Chromium.
 
-usage: tools/mutanti.py [--funzione NAME]... [--prove TEST...] [--quanti N] [--seme S]
+usage: tools/mutanti.py [--pagina] [--funzione NAME]... [--prove TEST...] [--quanti N] [--seme S]
                         [--elenco] [--attesa SECONDS] [--lavori J]
 """
 import argparse
@@ -32,12 +34,26 @@ import tempfile
 import time
 
 PROGETTO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SORGENTE = os.path.join("src", "CMapDizionario.cpp")
-PROVE = ["dialoghi", "interattivo", "guasti", "differenziale", "ostili"]
-MEMORIA = 4 << 30  # address space for each ctest, so that a runaway mutant cannot take the machine
+
+
+class Bersaglio:
+    """What is mutated: its source, what the build makes of it, the tests
+    run by default, and the address space each ctest may take (None: no
+    limit), so that a runaway mutant cannot take the machine."""
+
+    def __init__(self, sorgente, prodotti, prove, memoria, cmake=(), attesa=60):
+        self.sorgente, self.prodotti, self.prove = sorgente, prodotti, prove
+        self.memoria, self.cmake, self.attesa = memoria, list(cmake), attesa
+
+
+PROGRAMMA = Bersaglio(os.path.join("src", "CMapDizionario.cpp"), ["dizionario", "dizionario.exe"],
+                      ["dialoghi", "interattivo", "guasti", "differenziale", "ostili"], 4 << 30)
+# A browser reserves far more address space than it uses: no limit there.
+PAGINA = Bersaglio(os.path.join("web", "pagina.js"), ["dizionario.html"], ["pagina-chromium"], None,
+                   ["-DCMAKE_TOOLCHAIN_FILE=%s" % os.path.join("cmake", "wasi.cmake")], attesa=120)
 
 CONFRONTI = {"<": ["<=", ">=", ">"], "<=": ["<", ">", ">="], ">": [">=", "<=", "<"],
-             ">=": [">", "<", "<="], "==": ["!="], "!=": ["=="]}
+             ">=": [">", "<", "<="], "==": ["!="], "!=": ["=="], "===": ["!=="], "!==": ["==="]}
 
 
 def numeri(testo):
@@ -47,14 +63,19 @@ def numeri(testo):
 
 
 # (pattern on a line whose comments and literals are blanked, what each match becomes)
-REGOLE = [
-    (r"(?<=\s)(<=|>=|==|!=|<|>)(?=\s)", lambda s: CONFRONTI[s]),
-    (r"&&|\|\|", lambda s: ["||" if s == "&&" else "&&"]),
-    (r"\btrue\b|\bfalse\b", lambda s: ["false" if s == "true" else "true"]),
-    (r"!(?!=)", lambda s: [""]),
-    (r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+)(?![\w.])", numeri),
-    (r"(?<=\breturn )(?!(?:true|false|0|\{\});)[^;]+(?=;)", lambda s: ["{}"]),
-]
+def regole(nulla):
+    """The rules, with `nulla` as the value a return is made to give."""
+    return [
+        (r"(?<=\s)(===|!==|<=|>=|==|!=|<|>)(?=\s)", lambda s: CONFRONTI[s]),
+        (r"&&|\|\|", lambda s: ["||" if s == "&&" else "&&"]),
+        (r"\btrue\b|\bfalse\b", lambda s: ["false" if s == "true" else "true"]),
+        (r"!(?!=)", lambda s: [""]),
+        (r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+)(?![\w.])", numeri),
+        (r"(?<=\breturn )(?!(?:true|false|0|\{\}|null);)[^;]+(?=;)", lambda s: [nulla]),
+    ]
+
+
+REGOLE = {".cpp": regole("{}"), ".js": regole("null")}
 
 
 def mascherata(sorgente):
@@ -74,7 +95,7 @@ def mascherata(sorgente):
                 break
             elif riga.startswith("/*", i):
                 in_commento = True
-            elif riga[i] in "\"'":
+            elif riga[i] in "\"'`":
                 j = i + 1
                 while j < len(riga) and riga[j] != riga[i]:
                     j += 2 if riga[j] == "\\" else 1
@@ -86,13 +107,13 @@ def mascherata(sorgente):
     return righe
 
 
-def mutanti(sorgente):
+def mutanti(sorgente, estensione=".cpp"):
     """(line, column, old text, new text) for every one-change mutant."""
     trovati = []
     for n, (riga, codice) in enumerate(zip(sorgente.split("\n"), mascherata(sorgente)), 1):
         if codice.lstrip().startswith("#"):
             continue
-        for schema, sostituti in REGOLE:
+        for schema, sostituti in REGOLE[estensione]:
             for m in re.finditer(schema, codice):
                 trovati += [(n, m.start(), riga[m.start():m.end()], nuovo)
                             for nuovo in sostituti(m.group()) if nuovo != m.group()]
@@ -107,16 +128,19 @@ def mutanti(sorgente):
 def righe_della_funzione(sorgente, nome):
     """The lines, first and last, of each definition of function `nome` (the
     platform part defines some twice): from its head at the start of a line
-    to the brace that closes it there."""
+    to the brace that closes it there; in the page's script, a method too,
+    from its head one tab in to the brace there."""
     righe = sorgente.split("\n")
-    testa = re.compile(r"^(\[\[\w+\]\] )?[A-Za-z].*\b%s\(" % re.escape(nome))
+    teste = [(re.compile(r"^(\[\[\w+\]\] )?[A-Za-z].*\b%s\(" % re.escape(nome)), "}"),
+             (re.compile(r"^\t(async )?%s\(.*\{$" % re.escape(nome)), "\t}")]
     intervalli = []
     for i, riga in enumerate(righe):
-        if testa.match(riga) and not riga.rstrip().endswith(";"):
-            fine = next(j for j in range(i, len(righe)) if righe[j] == "}")
-            intervalli.append((i + 1, fine + 1))
+        for testa, chiusa in teste:
+            if testa.match(riga) and not riga.rstrip().endswith(";"):
+                fine = next(j for j in range(i, len(righe)) if righe[j] == chiusa)
+                intervalli.append((i + 1, fine + 1))
     if not intervalli:
-        sys.exit("no function %s in %s" % (nome, SORGENTE))
+        sys.exit("no function %s" % nome)
     return intervalli
 
 
@@ -143,21 +167,28 @@ def uccidi_rimasti(costruzione):
             pass
 
 
-def limita_memoria():
-    resource.setrlimit(resource.RLIMIT_AS, (MEMORIA, MEMORIA))
+def limitata(memoria):
+    """What limits a ctest's address space to `memoria`, or None."""
+    return memoria and (lambda: resource.setrlimit(resource.RLIMIT_AS, (memoria, memoria)))
 
 
-def esegui_prove(costruzione, prove, attesa, lavori):
+def esegui_prove(costruzione, prove, attesa, lavori, memoria):
     """One ctest a test, `lavori` at a time in the order given; the first
-    failure stops the others.  The failed tests with CTest's reason, or []."""
+    failure stops the others.  The failed tests with CTest's reason, or [].
+    Their temporary files go into the scratch build, so that what a test
+    leaves running (a browser, which leaves the test's process group) is
+    found there by its command line; a test that can stop at its first
+    failing case does."""
     in_attesa, in_corso, fallite = list(prove), {}, []
+    ambiente = dict(os.environ, TMPDIR=os.path.join(costruzione, "tmp"), DIZIONARIO_PRIMO_ERRORE="1")
+    os.makedirs(ambiente["TMPDIR"], exist_ok=True)
     try:
         while (in_attesa or in_corso) and not fallite:
             while in_attesa and len(in_corso) < lavori:
                 nome = in_attesa.pop(0)
                 comando = ["ctest", "--test-dir", costruzione, "--timeout", str(attesa), "-R", "^%s$" % re.escape(nome)]
                 in_corso[nome] = subprocess.Popen(comando, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                                  start_new_session=True, preexec_fn=limita_memoria)
+                                                  start_new_session=True, preexec_fn=limitata(memoria), env=ambiente)
             time.sleep(0.05)
             for nome, p in list(in_corso.items()):
                 if p.poll() is None:
@@ -179,21 +210,22 @@ def esegui_prove(costruzione, prove, attesa, lavori):
     return fallite
 
 
-def costruisci(costruzione):
-    """The program's bytes once built, or None where it does not compile."""
+def costruisci(costruzione, bersaglio):
+    """What the build makes of the source, its bytes, or None where it does
+    not build."""
     if subprocess.run(["cmake", "--build", costruzione], capture_output=True).returncode != 0:
         return None
-    for nome in ("dizionario", "dizionario.exe"):
+    for nome in bersaglio.prodotti:
         percorso = os.path.join(costruzione, nome)
         if os.path.isfile(percorso):
             with open(percorso, "rb") as f:
                 return f.read()
-    sys.exit("the build made no program in %s" % costruzione)
+    sys.exit("the build made none of %s in %s" % (", ".join(bersaglio.prodotti), costruzione))
 
 
-def scelti(sorgente, a):
+def scelti(sorgente, a, bersaglio):
     """The mutants asked for, numbered as in the whole list."""
-    tutti = list(enumerate(mutanti(sorgente), 1))
+    tutti = list(enumerate(mutanti(sorgente, os.path.splitext(bersaglio.sorgente)[1]), 1))
     if a.funzione:
         intervalli = [i for nome in a.funzione for i in righe_della_funzione(sorgente, nome)]
         tutti = [m for m in tutti if any(prima <= m[1][0] <= ultima for prima, ultima in intervalli)]
@@ -205,18 +237,21 @@ def scelti(sorgente, a):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--pagina", action="store_true", help="mutate the page's script, and run the page's tests")
     p.add_argument("--funzione", action="append", default=[], metavar="NAME",
                    help="only the mutants inside this function; repeated for more")
-    p.add_argument("--prove", nargs="+", default=PROVE, metavar="TEST", help="the CTest tests to run")
+    p.add_argument("--prove", nargs="+", metavar="TEST", help="the CTest tests to run")
     p.add_argument("--quanti", type=int, metavar="N", help="this many mutants, chosen at random")
     p.add_argument("--seme", type=int, default=1, metavar="S", help="the seed for --quanti")
     p.add_argument("--elenco", action="store_true", help="list the mutants and run nothing")
-    p.add_argument("--attesa", type=int, default=60, metavar="SECONDS", help="the time each test may take")
+    p.add_argument("--attesa", type=int, metavar="SECONDS", help="the time each test may take")
     p.add_argument("--lavori", type=int, default=2, metavar="J", help="tests run at once")
     a = p.parse_args()
+    bersaglio = PAGINA if a.pagina else PROGRAMMA
+    prove, attesa = a.prove or bersaglio.prove, a.attesa or bersaglio.attesa
 
-    sorgente = open(os.path.join(PROGETTO, SORGENTE), encoding="utf-8").read()
-    elenco = scelti(sorgente, a)
+    sorgente = open(os.path.join(PROGETTO, bersaglio.sorgente), encoding="utf-8").read()
+    elenco = scelti(sorgente, a, bersaglio)
     if a.elenco:
         for i, (n, colonna, vecchio, nuovo) in elenco:
             print("#%d L%d:%d %r -> %r" % (i, n, colonna + 1, vecchio, nuovo))
@@ -226,23 +261,24 @@ def main():
         copia, costruzione = os.path.join(lavoro, "progetto"), os.path.join(lavoro, "build")
         shutil.copytree(PROGETTO, copia, ignore=lambda d, nomi: [
             x for x in nomi if d == PROGETTO and (x == ".git" or x.startswith("build"))])
-        subprocess.run(["cmake", "-S", copia, "-B", costruzione], check=True, capture_output=True)
-        originale = costruisci(costruzione)
-        if originale is None or esegui_prove(costruzione, a.prove, a.attesa, a.lavori):
-            sys.exit("the program as it is does not build or does not pass the tests")
+        subprocess.run(["cmake", "-S", copia, "-B", costruzione] +
+                       [o.replace("=", "=" + copia + os.sep, 1) for o in bersaglio.cmake], check=True, capture_output=True)
+        originale = costruisci(costruzione, bersaglio)
+        if originale is None or esegui_prove(costruzione, prove, attesa, a.lavori, bersaglio.memoria):
+            sys.exit("the source as it is does not build or does not pass the tests")
         uccisi = contati = 0
         inizio = time.monotonic()
         for i, mutante in elenco:
             t = time.monotonic()
-            with open(os.path.join(copia, SORGENTE), "w", encoding="utf-8") as f:
+            with open(os.path.join(copia, bersaglio.sorgente), "w", encoding="utf-8") as f:
                 f.write(applica(sorgente, mutante))
-            programma = costruisci(costruzione)
+            programma = costruisci(costruzione, bersaglio)
             if programma is None:
                 esito, da = "NOCOMPILE", ""
             elif programma == originale:
                 esito, da = "SAMECODE", ""
             else:
-                fallite = esegui_prove(costruzione, a.prove, a.attesa, a.lavori)
+                fallite = esegui_prove(costruzione, prove, attesa, a.lavori, bersaglio.memoria)
                 esito, da = ("KILLED", " ".join(fallite)) if fallite else ("SURVIVED", "")
                 contati += 1
                 uccisi += bool(fallite)
