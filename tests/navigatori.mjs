@@ -330,7 +330,7 @@ export function elencoDiCoppie(coppie) {
 }
 
 // Milliseconds from the file picker's change to the screen's ending with
-// `fine`, measured in the page, for the file at `percorso`, once the page
+// `fine`, laid out, measured in the page, for the file at `percorso`, once the page
 // that is open waits for input.
 export async function tempoDelSelettore(scheda, percorso, fine, attesa = 600000) {
 	await aspetta(scheda, "!document.getElementById('ingresso').disabled && " +
@@ -340,8 +340,9 @@ export async function tempoDelSelettore(scheda, percorso, fine, attesa = 600000)
 		window.misura = {};
 		document.getElementById('file').addEventListener('change', () => { misura.inizio = performance.now(); },
 			{ capture: true });
+		// The screen laid out, however the page defers it.
 		new MutationObserver(() => {
-			if (!misura.fine && u.textContent.endsWith(${JSON.stringify(fine)}))
+			if (!misura.fine && u.textContent.endsWith(${JSON.stringify(fine)}) && u.scrollHeight >= 0)
 				misura.fine = performance.now();
 		}).observe(u, { childList: true, characterData: true, subtree: true });
 	})()`);
