@@ -346,6 +346,8 @@ async function letteraSpezzata(s) {
 	await s.riga("*");
 	await s.riga("a");
 	await s.schermoÈ(carica("a " + traduzione) + "*\n" + T.RICERCA + T.PRIMA + cerca([["a", traduzione]]));
+	// A long line is read out up to its last 200 characters.
+	await s.vale(ANNUNCIO, traduzione.slice(-200) + "\n" + T.ALTRA.trim(), "read out after the long answer");
 }
 
 // The keys, each with what the box must show after it.
