@@ -506,25 +506,43 @@ async function console_(s) {
 		s.problemi.push("logged: " + s.s.console().join("; "));
 }
 
-// A write that fails: the program's Italian line on the screen, marked as
-// standard error, and its status, 1, on the page and in the status line.
-async function scritturaFallita(s) {
-	await s.alPrompt();
-	// The next write to standard output fails as on a full disk.
-	await s.valuta(`(() => {
+// The next write to standard output does `guasto`, a statement in the
+// page; the one after is as it was.
+function guastaLaProssimaScrittura(s, guasto) {
+	return s.valuta(`(() => {
 		const e = esecuzione, scrivi = e.scrivi;
 		e.scrivi = function (fd, ...resto) {
 			if (fd !== 1)
 				return scrivi.call(this, fd, ...resto);
 			e.scrivi = scrivi;
-			return ${T.WASI_ENOSPC};
+			${guasto};
 		};
 	})()`);
+}
+
+// What a run that ended badly shows: `errore` after what was typed, marked
+// as standard error, and its status on the page and in the status line.
+async function finitaMale(s, errore, codice) {
 	await s.riga("casa");
-	await s.schermoÈ(T.CARICA + T.PAROLA + "casa\n" + T.ERRORE_DI_SCRITTURA);
+	await s.schermoÈ(T.CARICA + T.PAROLA + "casa\n" + errore);
 	await s.vale("[...document.querySelectorAll('#uscita .errore')].map(e => e.textContent).join('')",
-		T.ERRORE_DI_SCRITTURA, "the screen's standard error");
-	await s.finita(1);
+		errore, "the screen's standard error");
+	await s.finita(codice);
+}
+
+// A write that fails as on a full disk: the program's Italian line and its
+// status, 1.
+async function scritturaFallita(s) {
+	await s.alPrompt();
+	await guastaLaProssimaScrittura(s, `return ${T.WASI_ENOSPC}`);
+	await finitaMale(s, T.ERRORE_DI_SCRITTURA, 1);
+}
+
+// A program stopped by a trap: the engine's message, and 134, as an abort.
+async function trappola(s) {
+	await s.alPrompt();
+	await guastaLaProssimaScrittura(s, "throw new WebAssembly.RuntimeError('guasto di prova')");
+	await finitaMale(s, "\nguasto di prova\n", 134);
 }
 
 // The output, once it overflows, takes the focus by keyboard (Shift-Tab from
@@ -610,6 +628,7 @@ const CASI = [
 	["una nuova esecuzione, sotto la precedente", nuovaEsecuzione],
 	["Invio e Ctrl-D dopo la fine non cancellano niente", tastiDopoLaFine],
 	["una scrittura fallita: la riga di errore e lo stato 1", scritturaFallita],
+	["un programma fermato da una trappola: il messaggio e lo stato 134", trappola],
 	["una lettera accentata in due scritture", letteraSpezzata],
 	["la storia delle righe con le frecce", storia],
 	["la storia dopo un Ctrl-D", storiaDopoCtrlD],
