@@ -100,10 +100,17 @@ class SchedaPuppeteer {
 		}
 	}
 
-	async ctrl(lettera) {
-		await this.p.keyboard.down("Control");
+	// A key with the modifiers held: "Control", "Alt".
+	async con(modificatori, lettera) {
+		for (const m of modificatori)
+			await this.p.keyboard.down(m);
 		await this.p.keyboard.press(lettera);
-		await this.p.keyboard.up("Control");
+		for (const m of [...modificatori].reverse())
+			await this.p.keyboard.up(m);
+	}
+
+	ctrl(lettera) {
+		return this.con(["Control"], lettera);
 	}
 
 	async clicca(selettore) {
@@ -218,8 +225,19 @@ class SchedaWebDriver {
 			await this.d.actions().sendKeys(TASTI_WEBDRIVER[nome]).perform();
 	}
 
-	async ctrl(lettera) {
-		await this.d.actions().keyDown(Key.CONTROL).sendKeys(lettera).keyUp(Key.CONTROL).perform();
+	async con(modificatori, lettera) {
+		const tasti = modificatori.map(m => ({ Control: Key.CONTROL, Alt: Key.ALT })[m]);
+		let azioni = this.d.actions();
+		for (const t of tasti)
+			azioni = azioni.keyDown(t);
+		azioni = azioni.sendKeys(lettera);
+		for (const t of [...tasti].reverse())
+			azioni = azioni.keyUp(t);
+		await azioni.perform();
+	}
+
+	ctrl(lettera) {
+		return this.con(["Control"], lettera);
 	}
 
 	async clicca(selettore) {

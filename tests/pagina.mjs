@@ -169,6 +169,7 @@ async function elencoDiParole(s) {
 	await s.s.clicca("#elenco");
 	if (!await s.aspetta(`${SCHERMO}.endsWith(${JSON.stringify(T.PRIMA)})`))
 		return s.problemi.push("the word list did not lead to the lookup prompt");
+	await s.vale(LISTE, "true,true", "the list button and picker after the list");
 	// Read out after the list: the last two lines, not a prompt a pair.
 	await s.vale(ANNUNCIO, "Ricerca nel dizionario\n" + T.PRIMA.trim(), "read out after the list");
 	const prima = await s.schermo();
@@ -179,12 +180,17 @@ async function elencoDiParole(s) {
 	await s.vale(ANNUNCIO, T.TRADUZIONE + T.ELENCO["perché"] + "\n" + T.ALTRA.trim(), "read out after perché");
 }
 
+// The picker, which a user reaches first, hands the focus to the box and is
+// emptied once it has handed the list over.
 async function elencoProprio(s, byte, traduzione) {
 	await s.alPrompt();
+	await s.valuta("document.getElementById('file').focus()");
 	await s.elenco(byte);
 	const caricato = carica() + T.TRADUZIONE + T.PAROLA + T.RICERCA + T.PRIMA;
 	if (!await s.schermoÈ(caricato, "the screen after the list"))
 		return;
+	await s.vale("document.activeElement.id + ' ' + document.getElementById('file').value", "ingresso ",
+		"the focus, and the picker's value, after the list");
 	await s.riga("casa");
 	await s.schermoÈ(caricato + cerca([["casa", traduzione]]));
 }
@@ -214,6 +220,7 @@ async function fileInLettura(s) {
 	if (!await s.vale("typeof window.rilascia", "function", "the page reading the file (with arrayBuffer)"))
 		return;
 	await s.vale(RIGA_DI_STATO, T.PAGINA_IN_LETTURA.replace("%s", "elenco.txt"), "the status line while the file is read");
+	await s.vale(LISTE, "true,true", "the list button and picker while the file is read");
 	await s.valuta("document.getElementById('ingresso').focus()");
 	for (const r of ["*", "cane"]) {
 		await s.s.scrivi(r);
@@ -391,7 +398,14 @@ async function storiaDopoCtrlD(s) {
 	await s.s.ctrl("d");
 	await s.vale(SCATOLA, "", "the box after Ctrl-D");
 	await s.s.scrivi("gatto");
-	await passi(s, [["Su", "cane dog"], ["Su", "casa house"], ["Giu", "cane dog"], ["Giu", "gatto"]], "after Ctrl-D");
+	if (!await passi(s, [["Su", "cane dog"], ["Su", "casa house"], ["Giu", "cane dog"], ["Giu", "gatto"]], "after Ctrl-D"))
+		return;
+	// Ctrl-Alt-D (AltGr-D on some keyboards) is not Ctrl-D: nothing is
+	// handed over.
+	const prima = await s.schermo();
+	await s.s.con(["Control", "Alt"], "d");
+	await dorme(300);
+	await s.schermoÈ(prima, "the screen after Ctrl-Alt-D");
 }
 
 const CONTROLLI = ["ingresso", "fine", "elenco", "file"];
@@ -401,6 +415,8 @@ async function nonParte(s) {
 	await s.vale(RIGA_DI_STATO, T.PAGINA_NON_PARTE, "the status line");
 	await s.vale(SCHERMO, T.PAGINA_NON_PARTE + "\n", "the screen");
 	await s.vale(DISABILITATI, true, "every control disabled");
+	await s.vale(`${STATO} + ' ' + document.getElementById('nuova').hidden`, "non-avviato true",
+		"the page's state, and the new run's button hidden");
 }
 
 // With scripting off, the page says it needs it, and nothing can be typed
