@@ -312,7 +312,9 @@ async function nuovaEsecuzione(s) {
 	s.dopo = prima.length;
 	if (!await s.schermoÈ(prima + T.CARICA + T.PAROLA, "the new run"))
 		return;
-	await s.vale(RIGA_DI_STATO, "", "the status line in the new run");
+	// The box has the focus, and the last run's status is gone.
+	await s.vale(`document.activeElement.id + ' ' + ${STATO} + ' ' + JSON.stringify(${RIGA_DI_STATO})`,
+		'ingresso undefined ""', "the focus, the status and the status line in the new run");
 	await s.riga("", false);
 	await s.s.tasto("Su");
 	await s.vale(SCATOLA, "", "the box after ↑ in a new run");
