@@ -79,7 +79,7 @@ async function main() {
 		for (const m of motori) {
 			const t = mediana(tempi[m]);
 			console.log(`${m} (${await navigatori[m].versione()}): ${(t / 1000).toFixed(3)} s, ` +
-				`${(t / base).toFixed(2)} times node's (aim: 3)`);
+				`${(t / base).toFixed(2)} times node's (aim: 1.5)`);
 		}
 	} finally {
 		for (const n of Object.values(navigatori))
