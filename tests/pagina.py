@@ -22,9 +22,9 @@ RADICE = os.path.join(QUI, "..")
 ELENCO = os.path.join(RADICE, "dati", "parole-italiano-inglese.txt")
 
 
-def testi():
+def testi(pagina):
     """What the sessions compare against: the program's texts, the page's,
-    the README's session and the word list's pairs."""
+    the README's session and the word list's pairs; and the page's path."""
     nomi = ["SEPARATORE", "CARICA", "RICERCA", "PAROLA", "TRADUZIONE", "PRIMA", "ALTRA", "NON_TROVATO"]
     t = {n: getattr(comune, n).decode() for n in nomi}
     t.update({n: getattr(comune, n) for n in dir(comune) if n.startswith("PAGINA_")})
@@ -37,6 +37,7 @@ def testi():
     with open(ELENCO, encoding="utf-8") as f:
         coppie = [r.split() for r in f.read().split("\n*\n")[0].splitlines()]
     t["ELENCO"] = dict(coppie)
+    t["PAGINA_FILE"] = os.path.abspath(pagina)
     return t
 
 
@@ -46,13 +47,11 @@ def main():
     motore, pagina = sys.argv[1:]
     if not os.path.isdir(os.path.join(QUI, "node_modules", "puppeteer-core")):
         salta(richiesto("the npm packages that drive the browsers are missing: run `npm ci` in tests/"))
-    t = testi()
-    t["PAGINA_FILE"] = os.path.abspath(pagina)
     comando = ["node", os.path.join(QUI, "pagina.mjs"), motore, os.path.abspath(pagina)]
     if motore == "webkit":
         # MiniBrowser has no headless mode: it gets a display of its own.
         comando = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + comando
-    r = subprocess.run(comando, input=json.dumps(t).encode())
+    r = subprocess.run(comando, input=json.dumps(testi(pagina)).encode())
     sys.exit(r.returncode)
 
 

@@ -38,19 +38,20 @@ PROGETTO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 class Bersaglio:
     """What is mutated: its source, what the build makes of it, the tests
-    run by default, and the address space each ctest may take (None: no
-    limit), so that a runaway mutant cannot take the machine."""
+    run by default, the address space each ctest may take (None: no limit),
+    so that a runaway mutant cannot take the machine, the toolchain file of
+    its build, if any, and the time each test may take."""
 
-    def __init__(self, sorgente, prodotti, prove, memoria, cmake=(), attesa=60):
+    def __init__(self, sorgente, prodotti, prove, memoria, toolchain=None, attesa=60):
         self.sorgente, self.prodotti, self.prove = sorgente, prodotti, prove
-        self.memoria, self.cmake, self.attesa = memoria, list(cmake), attesa
+        self.memoria, self.toolchain, self.attesa = memoria, toolchain, attesa
 
 
 PROGRAMMA = Bersaglio(os.path.join("src", "CMapDizionario.cpp"), ["dizionario", "dizionario.exe"],
                       ["dialoghi", "interattivo", "guasti", "differenziale", "ostili"], 4 << 30)
 # A browser reserves far more address space than it uses: no limit there.
 PAGINA = Bersaglio(os.path.join("web", "pagina.js"), ["dizionario.html"], ["pagina-chromium"], None,
-                   ["-DCMAKE_TOOLCHAIN_FILE=%s" % os.path.join("cmake", "wasi.cmake")], attesa=120)
+                   os.path.join("cmake", "wasi.cmake"), attesa=120)
 
 CONFRONTI = {"<": ["<=", ">=", ">"], "<=": ["<", ">", ">="], ">": [">=", "<=", "<"],
              ">=": [">", "<", "<="], "==": ["!="], "!=": ["=="], "===": ["!=="], "!==": ["==="]}
@@ -261,8 +262,8 @@ def main():
         copia, costruzione = os.path.join(lavoro, "progetto"), os.path.join(lavoro, "build")
         shutil.copytree(PROGETTO, copia, ignore=lambda d, nomi: [
             x for x in nomi if d == PROGETTO and (x == ".git" or x.startswith("build"))])
-        subprocess.run(["cmake", "-S", copia, "-B", costruzione] +
-                       [o.replace("=", "=" + copia + os.sep, 1) for o in bersaglio.cmake], check=True, capture_output=True)
+        toolchain = ["-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(copia, bersaglio.toolchain)] if bersaglio.toolchain else []
+        subprocess.run(["cmake", "-S", copia, "-B", costruzione] + toolchain, check=True, capture_output=True)
         originale = costruisci(costruzione, bersaglio)
         if originale is None or esegui_prove(costruzione, prove, attesa, a.lavori, bersaglio.memoria):
             sys.exit("the source as it is does not build or does not pass the tests")
