@@ -9,6 +9,7 @@ import errno
 import mmap
 import os
 import pty
+import re
 import resource
 import subprocess
 import sys
@@ -334,13 +335,35 @@ def salta(perche):
 
 
 class Conteggio:
-    """Counts cases and prints the closing line CTest's log shows."""
+    """Counts cases and prints the closing line CTest's log shows.  Where
+    DIZIONARIO_CASI holds a regular expression, only the cases whose names
+    it finds run, in any driver; one that finds no case fails the driver,
+    so that a typo does not pass as green."""
 
     def __init__(self):
         self.passati = 0
         self.falliti = 0
+        self.modello = os.environ.get("DIZIONARIO_CASI") or None
+        self.scelti = re.compile(self.modello) if self.modello else None
+        self.trovati = set()
+
+    def scelto(self, nome):
+        """Whether the case `nome` is to run."""
+        if self.scelti is not None and not self.scelti.search(nome):
+            return False
+        self.trovati.add(nome)
+        return True
 
     def esito(self, nome, problemi):
+        """Tallies the case `nome`: `problemi` is the list of what went
+        wrong, or a function that runs the case and returns it, called only
+        where the case is to run."""
+        if callable(problemi):
+            if not self.scelto(nome):
+                return
+            problemi = problemi()
+        elif not self.scelto(nome):
+            return
         if problemi:
             self.falliti += 1
             print("FAIL: %s" % nome)
@@ -349,6 +372,17 @@ class Conteggio:
         else:
             self.passati += 1
 
+    def salta(self, nome, perche):
+        """Says that the case `nome`, were it to run, cannot run here."""
+        if self.scelto(nome):
+            print("SKIP: %s: %s" % (nome, perche))
+
     def chiudi(self):
+        if self.scelti is not None and not self.trovati:
+            print("FAIL: %s: DIZIONARIO_CASI=%s names no case here"
+                  % (os.path.basename(sys.argv[0]), self.modello))
+            sys.exit(1)
         print("%d passed, %d failed" % (self.passati, self.falliti))
+        if self.scelti is not None and not self.passati + self.falliti:
+            sys.exit(SALTATA)  # what was picked cannot run here, and said so
         sys.exit(1 if self.falliti or not self.passati else 0)

@@ -7,6 +7,12 @@ byte by byte, Windows 10's console loses every non-ASCII letter at code page
 65001, which wine's console does not, so the bytes alone cannot tell.
 
 usage: tests/console.py --windows --emulatore=WINE PROGRAM
+Alone, as CTest runs it, with wine's prefix as HACKING.md sets it up:
+       ctest --test-dir build-windows -R '^console$' --output-on-failure
+       DIZIONARIO_CASI='Ctrl-Z' ctest --test-dir build-windows -R '^console$' --output-on-failure
+A session's name is its own and its code page ("Ctrl-Z e Invio, code page 850").
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.
 """
 import fcntl
 import os
@@ -186,7 +192,7 @@ def main():
         pezzi = [testo] if isinstance(testo, str) else testo
         for codepage in pagine:
             conteggio.esito("%s, code page %s" % (nome, codepage),
-                            controlla_sessione(codepage, pezzi, atteso, stato))
+                            lambda: controlla_sessione(codepage, pezzi, atteso, stato))
     conteggio.chiudi()
 
 

@@ -5,6 +5,12 @@ The first rows are the worked example and the session that README.md shows.
 Then the rest of a file: the program leaves it for whoever reads next.
 
 usage: tests/dialoghi.py [--windows] [--emulatore=CMD]... PROGRAM
+e.g., from the project's folder, after the build:
+       python3 tests/dialoghi.py build/dizionario
+       DIZIONARIO_CASI='^Caricamento: fine subito$' python3 tests/dialoghi.py build/dizionario
+A row's name is its heading, a colon and its own name.
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.
 """
 import os
 import subprocess
@@ -175,15 +181,16 @@ def main():
             titolo = riga
             continue
         nome, ingresso, atteso = riga
-        conteggio.esito("%s: %s" % (titolo, nome), confronta(ingresso, atteso))
+        conteggio.esito("%s: %s" % (titolo, nome), lambda: confronta(ingresso, atteso))
     for nome, prima, ingresso, atteso, resto in RESTI:
         # Through a pipe, which cannot go back, the dialogue is the same.
-        conteggio.esito("Il resto dell'input, da una pipe: " + nome, confronta(ingresso, atteso))
+        conteggio.esito("Il resto dell'input, da una pipe: " + nome, lambda: confronta(ingresso, atteso))
         if comune.WINDOWS:
-            print("SKIP: Il resto dell'input, da un file: %s: a Windows program reads in text mode, where the"
-                  " bytes it took cannot be told in the file's own" % nome)
+            conteggio.salta("Il resto dell'input, da un file: " + nome, "a Windows program reads in text mode,"
+                            " where the bytes it took cannot be told in the file's own")
         else:
-            conteggio.esito("Il resto dell'input, da un file: " + nome, resto_lasciato(prima, ingresso, atteso, resto))
+            conteggio.esito("Il resto dell'input, da un file: " + nome,
+                            lambda: resto_lasciato(prima, ingresso, atteso, resto))
     conteggio.chiudi()
 
 

@@ -8,6 +8,13 @@ length or two; now and then a few KiB.  A failure prints the session's seed and 
 failing input found by dropping pieces of it.
 
 usage: tests/differenziale.py [--windows] [--emulatore=CMD]... PROGRAM [SESSIONS] [SEED]
+e.g., from the project's folder, after the build: 400 sessions from a
+random seed, or again the one that a failure named, by its seed:
+       python3 tests/differenziale.py build/dizionario
+       python3 tests/differenziale.py build/dizionario 1 123
+A session is named by its seed ("sessione 123").
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.
 """
 import random
 import re
@@ -118,6 +125,8 @@ def main():
     base = int(a.seme) if a.seme else random.randrange(1 << 32)
     conteggio = Conteggio()
     for seme in range(base, base + quante):
+        if not conteggio.scelto("sessione %d" % seme):
+            continue
         pezzi = sessione(random.Random(seme))
         problemi = difetti(b"".join(pezzi))
         if problemi and conteggio.falliti < 3:  # shrinking is slow; three are plenty

@@ -10,6 +10,13 @@ dictionary holds, and arguments that are ignored.
 usage: tests/guasti.py [--windows] [--emulatore=CMD]... PROGRAM [--memoria-propria]
   --memoria-propria   the program has 64 MiB of memory of its own: only the
                       cases where memory runs out, with no limit set here
+e.g., from the project's folder, after the build:
+       python3 tests/guasti.py build/dizionario
+       DIZIONARIO_CASI='argomenti ignorati' python3 tests/guasti.py build/dizionario
+Run alone, without the preloaded library that CTest names, the failing
+close says SKIP.
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.
 """
 import errno
 import os
@@ -55,15 +62,19 @@ def in_un_file(cartella, dati):
 
 
 def uscita_piena(conteggio):
-    with open("/dev/full", "wb") as piena:
-        r = esegui_programma(stdout=piena)
-    conteggio.esito("standard output su /dev/full", esito(r, None, 1, riga_di_errore(SCRITTURA, "ENOSPC")))
+    def prova():
+        with open("/dev/full", "wb") as piena:
+            r = esegui_programma(stdout=piena)
+        return esito(r, None, 1, riga_di_errore(SCRITTURA, "ENOSPC"))
+    conteggio.esito("standard output su /dev/full", prova)
 
 
 def uscita_chiusa(conteggio):
-    r = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + comune.COMANDO, input=ESEMPIO_INGRESSO,
-                       stderr=subprocess.PIPE, timeout=30)
-    conteggio.esito("standard output chiuso", esito(r, None, 1, riga_di_errore(SCRITTURA, "EBADF")))
+    def prova():
+        r = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + comune.COMANDO, input=ESEMPIO_INGRESSO,
+                           stderr=subprocess.PIPE, timeout=30)
+        return esito(r, None, 1, riga_di_errore(SCRITTURA, "EBADF"))
+    conteggio.esito("standard output chiuso", prova)
 
 
 def chiusura_fallita(conteggio):
@@ -76,7 +87,7 @@ def chiusura_fallita(conteggio):
             ("chiusura fallita per un motivo senza nome", errno.ETIMEDOUT,
              ("dizionario: %s: errore di sistema numero %d\n" % (SCRITTURA, errno.ETIMEDOUT)).encode())]:
         variabili = ambiente(libreria, {} if codice is None else {"DIZIONARIO_ERRORE": str(codice)})
-        conteggio.esito(nome, esito(esegui_programma(env=variabili), ESEMPIO_USCITA, 1, errore))
+        conteggio.esito(nome, lambda: esito(esegui_programma(env=variabili), ESEMPIO_USCITA, 1, errore))
 
 
 def lettore_andato(conteggio):
@@ -91,7 +102,9 @@ def lettore_andato(conteggio):
     for nome, prima, stato, errore in casi:
         perche = comune.saltata(nome)
         if perche:
-            print("SKIP: %s: %s" % (nome, perche))
+            conteggio.salta(nome, perche)
+            continue
+        if not conteggio.scelto(nome):
             continue
         with tempfile.TemporaryFile() as ingresso:
             ingresso.write(b"a b *" + b" a" * 2_000_000 + b" *")
@@ -129,7 +142,9 @@ def limite_ai_file(conteggio):
             ("un limite alla misura dei file, con SIGXFSZ ignorato", True, 1, riga_di_errore(SCRITTURA, "EFBIG"))]:
         perche = comune.saltata(nome)
         if perche:
-            print("SKIP: %s: %s" % (nome, perche))
+            conteggio.salta(nome, perche)
+            continue
+        if not conteggio.scelto(nome):
             continue
         with tempfile.TemporaryFile() as uscita:
             r = subprocess.run(comune.COMANDO, input=ingresso, stdout=uscita, stderr=subprocess.PIPE, timeout=120,
@@ -144,27 +159,31 @@ def limite_ai_file(conteggio):
 
 
 def ingresso_cartella(conteggio):
-    with tempfile.TemporaryDirectory() as cartella:
-        fd = os.open(cartella, os.O_RDONLY)
-        try:
-            r = esegui_programma(fd)
-        finally:
-            os.close(fd)
-    # What was written before the failed read has been delivered.
-    conteggio.esito("standard input e' una cartella", esito(r, carica(0), 1, riga_di_errore(LETTURA, "EISDIR")))
+    def prova():
+        with tempfile.TemporaryDirectory() as cartella:
+            fd = os.open(cartella, os.O_RDONLY)
+            try:
+                r = esegui_programma(fd)
+            finally:
+                os.close(fd)
+        # What was written before the failed read has been delivered.
+        return esito(r, carica(0), 1, riga_di_errore(LETTURA, "EISDIR"))
+    conteggio.esito("standard input e' una cartella", prova)
 
 
-# name, stdin held in a file, stdout written before memory runs out
+# name, what makes stdin, held in a file, stdout written before memory runs out
 ESAURIMENTI = [
     # The prompts before the word are out by the time memory runs out.
-    ("memoria esaurita leggendo una parola", b"a b\n" + b"x" * (LIMITE * 2) + b" y\n*\n", carica(1)),
+    ("memoria esaurita leggendo una parola", lambda: b"a b\n" + b"x" * (LIMITE * 2) + b" y\n*\n", carica(1)),
 ]
 
 
 def memoria_esaurita(conteggio, limite=LIMITE):
     with tempfile.TemporaryDirectory() as cartella:
         for nome, dati, atteso in ESAURIMENTI:
-            with in_un_file(cartella, dati) as ingresso:
+            if not conteggio.scelto(nome):
+                continue
+            with in_un_file(cartella, dati()) as ingresso:
                 r = esegui_programma(ingresso, limite=limite)
             conteggio.esito(nome, esito(r, atteso, 1, MEMORIA))
 
@@ -175,6 +194,9 @@ def richiesta_da_consegnare(conteggio):
     up to the translation prompt of the pair that could not be stored.
     Every read begins at an Italian word, so output delivered only at the
     reads would end at its prompt instead."""
+    nome = "memoria esaurita con una richiesta da consegnare"
+    if not conteggio.scelto(nome):
+        return
     dati = b"".join(b"p%06d ttttttt\n" % i for i in range(1_000_000)) + b"*\n*\n"
     with tempfile.TemporaryDirectory() as cartella:
         with in_un_file(cartella, dati) as ingresso:
@@ -183,7 +205,7 @@ def richiesta_da_consegnare(conteggio):
     problemi = esito(r, carica(richieste - 1) + TRADUZIONE, 1, MEMORIA)
     if richieste <= 4096:
         problemi.append("memory ran out after %d pairs, within the first read block" % richieste)
-    conteggio.esito("memoria esaurita con una richiesta da consegnare", problemi)
+    conteggio.esito(nome, problemi)
 
 
 def uscita_lunga(conteggio):
@@ -192,10 +214,10 @@ def uscita_lunga(conteggio):
     single 64 KiB block of input, a hundred lookups of a 1 MiB translation."""
     ricerche = 2_000_000
     casi = [
-        ("100 MB di risposte in 64 MiB di memoria", b"a b *" + b" a" * ricerche + b" *",
-         carica(1) + ricerca(*[b"b"] * ricerche)),
-        ("100 MiB di risposte da un solo blocco", b"a " + b"t" * (1 << 20) + b" *" + b" a" * 100 + b" *",
-         carica(1) + ricerca(*[b"t" * (1 << 20)] * 100)),
+        ("100 MB di risposte in 64 MiB di memoria", lambda: (
+            b"a b *" + b" a" * ricerche + b" *", carica(1) + ricerca(*[b"b"] * ricerche))),
+        ("100 MiB di risposte da un solo blocco", lambda: (
+            b"a " + b"t" * (1 << 20) + b" *" + b" a" * 100 + b" *", carica(1) + ricerca(*[b"t" * (1 << 20)] * 100))),
     ]
     in_memoria_limitata(casi, LIMITE, conteggio)
 
@@ -217,23 +239,27 @@ def ridefinizioni(conteggio):
     n = 1_000_000
     ultima = b"%099d" % (n - 1)
     casi = [
-        ("una parola ridefinita un milione di volte in 64 MiB di memoria",
-         b"".join(b"parola %099d\n" % i for i in range(n)) + b"*\nparola\n*\n",
-         carica(n) + ricerca(ultima)),
+        ("una parola ridefinita un milione di volte in 64 MiB di memoria", lambda: (
+            b"".join(b"parola %099d\n" % i for i in range(n)) + b"*\nparola\n*\n", carica(n) + ricerca(ultima))),
         # A long first translation is not kept behind its word for good.
-        ("mille traduzioni di 100 KB sostituite in 64 MiB di memoria",
-         b"".join(b"p%d %s p%d t%d\n" % (i, b"x" * 100_000, i, i) for i in range(1000))
-         + b"*\np0 p999\n*\n", carica(2000) + ricerca(b"t0", b"t999")),
+        ("mille traduzioni di 100 KB sostituite in 64 MiB di memoria", lambda: (
+            b"".join(b"p%d %s p%d t%d\n" % (i, b"x" * 100_000, i, i) for i in range(1000))
+            + b"*\np0 p999\n*\n", carica(2000) + ricerca(b"t0", b"t999"))),
     ]
     in_memoria_limitata(casi, LIMITE, conteggio)
 
 
 def in_memoria_limitata(casi, limite, conteggio):
-    """Runs each case (name, stdin, stdout) on files, under that address-space
-    limit; each must end well and write exactly what it expects."""
+    """Runs each case (name, and what makes its stdin and stdout) on files,
+    under that address-space limit; each must end well and write exactly
+    what it expects."""
+    def prova(cartella, prepara):
+        dati, atteso = prepara()
+        return esito(scritto_in_un_file(cartella, dati, limite=limite), atteso)
+
     with tempfile.TemporaryDirectory() as cartella:
-        for nome, dati, atteso in casi:
-            conteggio.esito(nome, esito(scritto_in_un_file(cartella, dati, limite=limite), atteso))
+        for nome, prepara in casi:
+            conteggio.esito(nome, lambda: prova(cartella, prepara))
 
 
 def spazio_minimo(cartella, dati):
@@ -254,6 +280,9 @@ def ridefinite_al_loro_posto(conteggio):
     """A word's room keeps the size of its first short translation: 200,000
     words with 64-byte translations, each redefined to one letter, then to
     63 bytes or to 64, need no more memory than the first load alone."""
+    nome = "200.000 traduzioni di 64 byte ridefinite a 1 e poi a 63 o 64, in quanto basta a caricarle"
+    if not conteggio.scelto(nome):
+        return
     n = 200_000
     prime = b"".join(b"parola%06d %s\n" % (i, b"t" * 64) for i in range(n))
     seconde = b"".join(b"parola%06d x\n" % i for i in range(n))
@@ -263,8 +292,8 @@ def ridefinite_al_loro_posto(conteggio):
         limite = (solo_prime + 1) << 20
         dati = prime + seconde + terze + b"*\nparola000000 parola199999\n*\n"
         r = scritto_in_un_file(cartella, dati, limite=limite)
-    conteggio.esito("200.000 traduzioni di 64 byte ridefinite a 1 e poi a 63 o 64 in %d MiB, quanto basta a"
-                    " caricarle" % (limite >> 20), esito(r, carica(3 * n) + ricerca(b"v" * 64, b"u" * 63)))
+    print("%s: %d MiB" % (nome, limite >> 20))
+    conteggio.esito(nome, esito(r, carica(3 * n) + ricerca(b"v" * 64, b"u" * 63)))
 
 
 ENORME = 100_000_000  # bytes of one word
@@ -315,21 +344,26 @@ def parola_enorme(conteggio):
     """A word of 100 MB takes the memory of the word as read and, once
     stored, of the dictionary's copy: no copy of it is made to look it up,
     and the room it took is given back before the program waits again."""
-    parola = b"k" * ENORME
+    def parola():
+        return b"k" * ENORME
+
     casi = [
-        # name, stdin, stdout when it is measured, the rest of stdin and of stdout, the peak as
-        # times the word, and less than what must be resident at the next prompt
+        # name, what makes stdin, stdout when it is measured, what makes the rest of stdin, the rest
+        # of stdout, the peak as times the word, and less than what must be resident at the next prompt
         ("una parola di 100 MB memorizzata: al massimo 2,2 volte la parola, poi la sua copia",
-         parola + b" t\n", carica(1), b"*\n" + parola + b"\n*\n", carica(1) + ricerca(b"t"), 2.2,
-         ENORME + (16 << 20)),
+         lambda: parola() + b" t\n", carica(1), lambda: b"*\n" + parola() + b"\n*\n", carica(1) + ricerca(b"t"),
+         2.2, ENORME + (16 << 20)),
         ("una traduzione di 100 MB memorizzata: al massimo 2,2 volte, poi la sua copia",
-         b"a " + parola + b"\n", carica(1), b"*\nb\n*\n", carica(1) + ricerca(None), 2.2, ENORME + (16 << 20)),
+         lambda: b"a " + parola() + b"\n", carica(1), lambda: b"*\nb\n*\n", carica(1) + ricerca(None), 2.2,
+         ENORME + (16 << 20)),
         ("una parola di 100 MB cercata: al massimo 1,5 volte la parola, meno di 16 MiB alla richiesta dopo",
-         b"a b\n*\n" + parola + b"\n", carica(1) + ricerca(None), b"*\n", carica(1) + ricerca(None), 1.5,
-         16 << 20),
+         lambda: b"a b\n*\n" + parola() + b"\n", carica(1) + ricerca(None), lambda: b"*\n",
+         carica(1) + ricerca(None), 1.5, 16 << 20),
     ]
     for nome, prima, richiesta, dopo, atteso, volte, residente_massimo in casi:
-        r, picco, residente = memoria_alla_richiesta(prima, richiesta, dopo)
+        if not conteggio.scelto(nome):
+            continue
+        r, picco, residente = memoria_alla_richiesta(prima(), richiesta, dopo())
         if picco is None:
             conteggio.esito(nome, ["the program did not wait at the prompt where its memory is measured: exit status"
                                    " %d, stderr %r, %d bytes written, ending %r"
@@ -362,7 +396,8 @@ def ordine_delle_parole(conteggio):
     cercate = [lunghe[-1], brevi[0], brevi[-1] + b"x"]
     atteso = carica(2 * n) + ricerca(b"t", b"t", None)
     casi = [("400 parole di 80 KB %s in %d MiB di memoria" % (nome, LIMITE_PAROLE >> 20),
-             b"".join(p + b" t\n" for p in parole) + b"*\n" + b"\n".join(cercate) + b"\n*\n", atteso)
+             lambda parole=parole: (b"".join(p + b" t\n" for p in parole) + b"*\n" + b"\n".join(cercate) + b"\n*\n",
+                                    atteso))
             for nome, parole in coppie.items()]
     in_memoria_limitata(casi, LIMITE_PAROLE, conteggio)
 
@@ -378,6 +413,9 @@ def elf_a_32_bit():
 def oltre_la_stringa(conteggio):
     """A word longer than a string can hold, 1.2 GB streamed through a pipe,
     ends the run as running out of memory does."""
+    nome = "una parola di 1,2 GB oltre il limite di una stringa"
+    if not conteggio.scelto(nome):
+        return
     blocco = b"x" * (1 << 20)
     with tempfile.TemporaryFile() as uscita, tempfile.TemporaryFile() as errori:
         p = subprocess.Popen(comune.COMANDO, stdin=subprocess.PIPE, stdout=uscita, stderr=errori)
@@ -393,14 +431,13 @@ def oltre_la_stringa(conteggio):
         uscita.seek(0)
         errori.seek(0)
         r = subprocess.CompletedProcess(p.args, p.returncode, uscita.read(), errori.read())
-    conteggio.esito("una parola di 1,2 GB oltre il limite di una stringa",
-                    esito(r, carica(1), 1, MEMORIA))
+    conteggio.esito(nome, esito(r, carica(1), 1, MEMORIA))
 
 
 def argomenti_ignorati(conteggio):
     for argomenti in (["--help"], ["-"], ["*", "casa", "parole.txt"]):
-        r = esegui_programma(argomenti=argomenti)
-        conteggio.esito("argomenti ignorati: %s" % " ".join(argomenti), esito(r, ESEMPIO_USCITA))
+        conteggio.esito("argomenti ignorati: %s" % " ".join(argomenti),
+                        lambda: esito(esegui_programma(argomenti=argomenti), ESEMPIO_USCITA))
 
 
 def impedimento(prova):

@@ -6,7 +6,10 @@ to warn about in it, and no word of it is hyphenated at the end of a line, at
 any width a terminal may have.
 
 usage: tests/installazione.py CMAKE BUILD_DIR
-       installazione.py --pagina PAGE
+       tests/installazione.py --manuale MANUAL_PAGE
+e.g.   python3 tests/installazione.py cmake build
+       python3 tests/installazione.py --manuale build/dizionario.1
+Cases are picked by name with DIZIONARIO_CASI=REGEX, as in every driver.
 """
 import os
 import sys
@@ -17,6 +20,10 @@ from comune import ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, esegui, esito
 PROGRAMMA = "usr/bin/dizionario"
 PAGINA = "usr/share/man/man1/dizionario.1"
 ELENCO = "usr/share/doc/dizionario/parole-italiano-inglese.txt"
+# The cases.
+INSTALLATA = "installazione in DESTDIR"
+ESEMPIO = "il programma installato e l'esempio"
+PULITA = "groff sulla pagina"
 
 
 def installa(cmake, costruzione, destinazione, conteggio):
@@ -24,26 +31,27 @@ def installa(cmake, costruzione, destinazione, conteggio):
     problemi = [] if r.returncode == 0 else ["cmake --install failed: %s" % r.stderr.decode(errors="replace")]
     problemi += ["%s not installed" % f for f in (PROGRAMMA, PAGINA, ELENCO)
                  if not os.path.isfile(os.path.join(destinazione, f))]
-    conteggio.esito("installazione in DESTDIR", problemi)
+    conteggio.esito(INSTALLATA, problemi)
     return not problemi
 
 
 def esempio_installato(destinazione, conteggio):
     r = esegui([os.path.join(destinazione, PROGRAMMA)], input=ESEMPIO_INGRESSO)
-    conteggio.esito("il programma installato e l'esempio", esito(r, ESEMPIO_USCITA))
+    conteggio.esito(ESEMPIO, esito(r, ESEMPIO_USCITA))
 
 
 def pagina_pulita(pagina, conteggio):
     r = esegui(["groff", "-man", "-ww", "-z", pagina])
     problemi = [] if r.returncode == 0 and not r.stderr else [
         "groff: status %d: %s" % (r.returncode, r.stderr.decode(errors="replace"))]
-    conteggio.esito("groff sulla pagina", problemi)
+    conteggio.esito(PULITA, problemi)
 
 
 # Widths in columns, as man gives groff for terminals of that many: a few
 # spread from narrow to wide.  A page that lets groff hyphenate breaks words
 # at each of them.
 LARGHEZZE = (40, 52, 65, 80, 99, 120, 140, 160)
+SILLABAZIONE = "la pagina senza parole sillabate, da %d a %d colonne" % (LARGHEZZE[0], LARGHEZZE[-1])
 
 
 def senza_sillabazione(pagina, conteggio):
@@ -59,17 +67,21 @@ def senza_sillabazione(pagina, conteggio):
                             % (larghezza, r.returncode, [riga.rpartition(" ")[2] for riga in spezzate]))
     if len(problemi) > 5:
         problemi[5:] = ["and at %d more widths" % (len(problemi) - 5)]
-    conteggio.esito("la pagina senza parole sillabate, da %d a %d colonne" % (LARGHEZZE[0], LARGHEZZE[-1]),
-                    problemi)
+    conteggio.esito(SILLABAZIONE, problemi)
 
 
 def main():
     conteggio = Conteggio()
-    if sys.argv[1] == "--pagina":
-        pagina_pulita(sys.argv[2], conteggio)
-        senza_sillabazione(sys.argv[2], conteggio)
+    if sys.argv[1] == "--manuale":
+        if conteggio.scelto(PULITA):
+            pagina_pulita(sys.argv[2], conteggio)
+        if conteggio.scelto(SILLABAZIONE):
+            senza_sillabazione(sys.argv[2], conteggio)
     else:
         cmake, costruzione = sys.argv[1:3]
+        # The example needs the install: either case picked makes it.
+        if not any([conteggio.scelto(INSTALLATA), conteggio.scelto(ESEMPIO)]):
+            conteggio.chiudi()
         with tempfile.TemporaryDirectory() as cartella:
             destinazione = os.path.join(cartella, "radice")
             if installa(cmake, costruzione, destinazione, conteggio):

@@ -14,6 +14,14 @@ names it), all of that runs again with the program's calls on its standard
 input and output interrupted.
 
 usage: tests/interattivo.py [--windows] [--emulatore=CMD]... PROGRAM
+e.g., from the project's folder, after the build:
+       python3 tests/interattivo.py build/dizionario
+       DIZIONARIO_CASI='^terminale: ' python3 tests/interattivo.py build/dizionario
+Run alone, without the preloaded libraries that CTest names, the runs that
+need them say SKIP.  A session's name is its channel, a colon and its own
+name.
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.
 """
 import fcntl
 import itertools
@@ -104,12 +112,17 @@ def avvia(altre=(), davanti=(), **altro):
     return subprocess.Popen(list(davanti) + comune.COMANDO, env=ambiente(PRECARICATE + list(altre)), **altro)
 
 
+def nome_del_canale(Canale, non_bloccante):
+    return Canale.TIPO + (" non bloccante" if non_bloccante else "")
+
+
 class Pipe:
     """Standard input and output on pipes, left non-blocking if asked, as a
     program may inherit them."""
+    TIPO = "pipe"
 
     def __init__(self, non_bloccante):
-        self.nome = "pipe non bloccante" if non_bloccante else "pipe"
+        self.nome = nome_del_canale(Pipe, non_bloccante)
         lettura, self.ingresso = os.pipe()
         self.uscita, scrittura = os.pipe()
         for fd in (lettura, scrittura):
@@ -140,9 +153,10 @@ class Pipe:
 class Terminale:
     """A pseudo-terminal, left non-blocking if asked: then standard input and
     output, one open terminal, are both non-blocking."""
+    TIPO = "terminale"
 
     def __init__(self, non_bloccante, altre=(), davanti=(), di_controllo=False):
-        self.nome = "terminale non bloccante" if non_bloccante else "terminale"
+        self.nome = nome_del_canale(Terminale, non_bloccante)
         self.uscita, slave = pty.openpty()
         modo = termios.tcgetattr(slave)
         modo[1] &= ~termios.ONLCR  # compare the program's own line breaks
@@ -380,16 +394,20 @@ def sessioni(conteggio, titolo, terminale):
             canali += [(Terminale, False), (Terminale, True)]
     for Canale, non_bloccante in canali:
         for nome, passi, coda in DIALOGHI + (DIALOGHI_TERMINALE if Canale is Terminale else []):
-            canale = Canale(non_bloccante)
-            conteggio.esito("%s%s: %s" % (canale.nome, titolo, nome), in_dialogo(canale, passi, coda))
+            conteggio.esito("%s%s: %s" % (nome_del_canale(Canale, non_bloccante), titolo, nome),
+                            lambda: in_dialogo(Canale(non_bloccante), passi, coda))
     for nome, pezzi in A_PEZZI:
-        conteggio.esito("a pezzi%s: %s" % (titolo, nome), pezzo_per_pezzo(pezzi))
+        conteggio.esito("a pezzi%s: %s" % (titolo, nome), lambda: pezzo_per_pezzo(pezzi))
     if not comune.WINDOWS:
         for nome, pezzi in A_PEZZI:
-            conteggio.esito("ingresso non bloccante%s: %s" % (titolo, nome), pezzo_per_pezzo(pezzi, non_bloccante=True))
-        conteggio.esito("uscita non bloccante letta piano%s" % titolo, letta_piano())
-        conteggio.esito("ingresso vuoto senza girare a vuoto%s" % titolo, ingresso_vuoto_senza_girare())
-        conteggio.esito("uscita piena senza girare a vuoto%s" % titolo, uscita_piena_senza_girare())
+            conteggio.esito("ingresso non bloccante%s: %s" % (titolo, nome),
+                            lambda: pezzo_per_pezzo(pezzi, non_bloccante=True))
+        conteggio.esito("uscita non bloccante letta piano%s" % titolo, letta_piano)
+        conteggio.esito("ingresso vuoto senza girare a vuoto%s" % titolo, ingresso_vuoto_senza_girare)
+        conteggio.esito("uscita piena senza girare a vuoto%s" % titolo, uscita_piena_senza_girare)
+        nome = "terminale fermo senza girare a vuoto, con il poll() di macOS%s" % titolo
+        if not conteggio.scelto(nome):
+            return
         macos = os.environ.get("DIZIONARIO_POLLMACOS")
         perche = impedimento_precarico("poll() di macOS", macos, "no library to stand in for it")
         if not perche and not terminale:
@@ -397,8 +415,7 @@ def sessioni(conteggio, titolo, terminale):
         if perche:
             print("SKIP: poll() di macOS%s: %s" % (titolo, perche))
         else:
-            conteggio.esito("terminale fermo senza girare a vuoto, con il poll() di macOS%s" % titolo,
-                            terminale_fermo_senza_girare(macos))
+            conteggio.esito(nome, lambda: terminale_fermo_senza_girare(macos))
 
 
 def ctrl_c():
@@ -519,12 +536,12 @@ def main():
             print("SKIP: terminale: %s" % perche)
         terminale = not perche
     sessioni(conteggio, "", terminale)
-    conteggio.esito("l'elenco di parole: la sua misura nei documenti", misure_nei_documenti())
+    conteggio.esito("l'elenco di parole: la sua misura nei documenti", misure_nei_documenti)
     if terminale:
-        conteggio.esito("Ctrl-C al terminale", ctrl_c())
-        conteggio.esito("l'elenco di parole, poi domande a mano: cat ELENCO - | dizionario", elenco_poi_a_mano())
+        conteggio.esito("Ctrl-C al terminale", ctrl_c)
+        conteggio.esito("l'elenco di parole, poi domande a mano: cat ELENCO - | dizionario", elenco_poi_a_mano)
     else:
-        conteggio.esito("l'elenco di parole", coppie_dell_elenco()[1])
+        conteggio.esito("l'elenco di parole", lambda: coppie_dell_elenco()[1])
     libreria = os.environ.get("DIZIONARIO_INTERROMPI")
     perche = impedimento_precarico("con interruzioni", libreria, "no library to interrupt the program's calls")
     if perche:

@@ -6,6 +6,12 @@ grow about eight times, as linear work does (n log n a little more), and
 fails well short of the sixty-four times of quadratic work.
 
 usage: tests/ostili.py [--windows] [--emulatore=CMD]... PROGRAM
+e.g., from the project's folder, after the build:
+       python3 tests/ostili.py build/dizionario
+       DIZIONARIO_CASI='nessun a capo' python3 tests/ostili.py build/dizionario
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.  A measured shape and its part
+run together.
 """
 import math
 import resource
@@ -72,13 +78,23 @@ def esegui_programma(ingresso, secondi=None):
         comune.COMANDO, input=ingresso, capture_output=True, timeout=600, preexec_fn=limita if secondi else None))
 
 
+def intero(prepara):
+    """The shape at its full size, run once."""
+    ingresso, atteso = prepara(1)
+    return esito(esegui_programma(ingresso)[0], atteso)
+
+
 def crescita(nome, prepara, conteggio):
     """The shape at 1/PARTE of its size, then whole, with processor time for
     at most CRESCITA times the part's: quadratic work is stopped there,
-    rather than left to run for many minutes."""
+    rather than left to run for many minutes.  The part is a case of its
+    own, and runs where the whole does."""
+    nome_parte = "%s, 1/%d" % (nome, PARTE)
+    if not [n for n in (nome, nome_parte) if conteggio.scelto(n)]:
+        return
     piccolo, atteso = prepara(PARTE)
     r, parte = esegui_programma(piccolo)
-    conteggio.esito("%s, 1/%d" % (nome, PARTE), esito(r, atteso))
+    conteggio.esito(nome_parte, esito(r, atteso))
     grande, atteso = prepara(1)
     r, intero = esegui_programma(grande, math.ceil(CRESCITA * parte) + 1)
     if intero > CRESCITA * parte:
@@ -97,8 +113,7 @@ def main():
         if misurato:
             crescita(nome, prepara, conteggio)
         else:
-            ingresso, atteso = prepara(1)
-            conteggio.esito(nome, esito(esegui_programma(ingresso)[0], atteso))
+            conteggio.esito(nome, lambda: intero(prepara))
     conteggio.chiudi()
 
 

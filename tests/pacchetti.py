@@ -12,6 +12,13 @@ dizionario.html.
 
 usage: tests/pacchetti.py CHECK [--emulatore=CMD]... [--pagina=PAGE] CMAKE CPACK SOURCE_DIR BUILD_DIR VERSION
                           CXX_COMPILER
+Alone, as CTest runs it (each check is a test of that name; lintian's and
+rpmlint's are deb-lintian and rpm-rpmlint, riproducibile's
+deb-riproducibile), from the project's folder, after the build:
+       ctest --test-dir build -R '^deb$' --output-on-failure
+The check is the one case, named as CHECK.
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.
 """
 import argparse
 import glob
@@ -211,9 +218,11 @@ def main():
     a = p.parse_args()
     generatore, controllo = CONTROLLI[a.controllo]
     conteggio = Conteggio()
-    with tempfile.TemporaryDirectory() as cartella:
-        pacchetto, errore = impacchetta(a.cpack, a.costruzione, generatore, cartella) if generatore else (None, None)
-        conteggio.esito(a.controllo, [errore] if errore else controllo(pacchetto, a, cartella))
+    def prova():
+        with tempfile.TemporaryDirectory() as cartella:
+            pacchetto, errore = impacchetta(a.cpack, a.costruzione, generatore, cartella) if generatore else (None, None)
+            return [errore] if errore else controllo(pacchetto, a, cartella)
+    conteggio.esito(a.controllo, prova)
     conteggio.chiudi()
 
 

@@ -1,10 +1,11 @@
 // The page's sessions, one table for every engine: each opens the page anew,
 // served from the loopback, types into it key by key once the prompt it
 // answers is on the screen, and compares what the screen shows with what a
-// terminal shows.  Run by tests/pagina.py, which hands it the texts on
-// standard input.
+// terminal shows.  Not started alone: tests/pagina.py starts it, with the
+// texts it compares against as JSON on its standard input, and the cases
+// it runs picked by DIZIONARIO_CASI=REGEX, as in every driver:
 //
-// usage: node tests/pagina.mjs ENGINE PAGE
+//   DIZIONARIO_CASI=storia python3 tests/pagina.py chromium build-wasi/dizionario.html
 import { readFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
@@ -740,12 +741,17 @@ class Conteggio {
 async function main() {
 	const [motore, pagina] = process.argv.slice(2);
 	if (!MOTORI.includes(motore) || !pagina)
-		throw new Error("usage: node tests/pagina.mjs ENGINE PAGE, ENGINE one of " + MOTORI.join(", "));
+		throw new Error("started by tests/pagina.py ENGINE PAGE, ENGINE one of " + MOTORI.join(", "));
+	const scelti = process.env.DIZIONARIO_CASI ? new RegExp(process.env.DIZIONARIO_CASI) : null;
+	if (scelti && !CASI.some(([nome]) => scelti.test(nome))) {
+		console.log(`FAIL: pagina.mjs: DIZIONARIO_CASI=${process.env.DIZIONARIO_CASI} names no case here`);
+		process.exitCode = 1;
+		return;
+	}
 	const server = await servi(pagina);
 	const navigatore = await avvia(motore);
 	const conteggio = new Conteggio();
 	console.log(`${motore}: ${await navigatore.versione()}`);
-	const scelti = process.env.DIZIONARIO_CASI ? new RegExp(process.env.DIZIONARIO_CASI) : null;
 	// Mutation testing needs only to know whether a case fails.
 	const finoAlPrimo = process.env.DIZIONARIO_PRIMO_ERRORE === "1";
 	try {

@@ -4,7 +4,14 @@ WebKitGTK's MiniBrowser (under xvfb-run).  The sessions are tests/pagina.mjs,
 driven through tests/navigatori.mjs with the npm packages that
 tests/package-lock.json pins (`npm ci` in tests/); this hands it the texts
 the page must show, spelled out in comune.py and the README, so that the two
-cannot drift apart.
+cannot drift apart.  Nothing is needed on its standard input.
+
+e.g., from the project's folder, after the WASI build and `npm ci` in tests/:
+       python3 tests/pagina.py firefox build-wasi/dizionario.html
+       DIZIONARIO_CASI=storia python3 tests/pagina.py chromium build-wasi/dizionario.html
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.  DIZIONARIO_PRIMO_ERRORE=1
+stops at the first failing case.
 
 usage: tests/pagina.py ENGINE PAGE    (ENGINE: chromium, firefox or webkit)
 """

@@ -4,6 +4,10 @@ looked up, then recalled with the Up arrow and looked up again.  rlwrap
 echoes and redraws the line as it edits, so only the answers are counted.
 
 usage: tests/rlwrap.py PROGRAM
+e.g., from the project's folder, after the build, with rlwrap installed:
+       python3 tests/rlwrap.py build/dizionario
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.
 """
 import fcntl
 import os
@@ -78,7 +82,7 @@ def sessione(programma):
 
 def main():
     conteggio = Conteggio()
-    conteggio.esito("rlwrap: una parola richiamata con la freccia in su", sessione(sys.argv[1]))
+    conteggio.esito("rlwrap: una parola richiamata con la freccia in su", lambda: sessione(sys.argv[1]))
     conteggio.chiudi()
 
 

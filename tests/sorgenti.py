@@ -7,6 +7,11 @@ README's command to build and start the program works in it.  The tests are
 not run there again: with every tracked file in it, they are the same.
 
 usage: tests/sorgenti.py CMAKE SOURCE_DIR BUILD_DIR VERSION
+Alone, as CTest runs it, from the project's folder, after the build:
+       ctest --test-dir build -R '^sorgenti$' --output-on-failure
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.  Every case needs the tarball,
+which the first makes: any case picked makes it.
 """
 import os
 import sys
@@ -16,6 +21,9 @@ import tempfile
 from comune import (ESEMPIO_INGRESSO, ESEMPIO_USCITA, Conteggio, coda, differenza, esegui, fatto_due_volte,
                     salta)
 from leggimi import comandi_di_avvio
+
+DUE_VOLTE = "tarball fatto due volte: gli stessi byte"
+CONTENUTO = "tarball: i file tracciati e nient'altro"
 
 
 def in_un_clone(sorgente, cartella):
@@ -87,6 +95,10 @@ def main():
     if esegui(["git", "-C", sorgente, "log", "-1"]).returncode != 0:
         salta("%s is not a git checkout: the tarball is made from its last commit" % sorgente)
     conteggio = Conteggio()
+    # Every case needs the tarball, which the first makes.
+    casi = [DUE_VOLTE, CONTENUTO, "dal tarball: %s" % comandi_di_avvio(sorgente)[0]]
+    if not [nome for nome in casi if conteggio.scelto(nome)]:
+        conteggio.chiudi()
     cima = "dizionario-%s" % versione
     nome = cima + ".tar.gz"
     with tempfile.TemporaryDirectory() as cartella:
@@ -97,9 +109,9 @@ def main():
 
         problemi, tarball = fatto_due_volte(
             qui_poi_nel_clone, "the tarball, here and in a clone with other file times and modes,")
-        conteggio.esito("tarball fatto due volte: gli stessi byte", problemi)
+        conteggio.esito(DUE_VOLTE, problemi)
         if tarball:
-            conteggio.esito("tarball: i file tracciati e nient'altro", contenuto(tarball, sorgente, cima))
+            conteggio.esito(CONTENUTO, contenuto(tarball, sorgente, cima))
             with tempfile.TemporaryDirectory() as altrove:
                 in_un_altro_posto(tarball, cima, altrove, conteggio)
     conteggio.chiudi()
