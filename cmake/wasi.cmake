@@ -3,7 +3,12 @@
 #   cmake -S . -B build-wasi -DCMAKE_TOOLCHAIN_FILE=cmake/wasi.cmake
 # It makes build-wasi/dizionario.wasm, which runs under any WASI runtime; the
 # tests run it under node (web/wasi.mjs), and the target `pagina` makes the
-# page that runs it in a browser, build-wasi/dizionario.html.
+# page that runs it in a browser, build-wasi/dizionario.html.  The cases node
+# cannot give are left out by name in tests/CMakeLists.txt.  A wasm32
+# program has at most 4 GiB of memory and a string at most 2 GiB, but memory
+# runs out first: under node 20 a word of 2.2 GB ends in "dizionario:
+# memoria esaurita", status 1, which the test memoria-propria checks cheaply
+# on a build with 64 MiB.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(CMAKE_CXX_COMPILER clang++-16)

@@ -1,7 +1,10 @@
 # Packages made by CPack from the install: a .deb and an .rpm, which both
 # hold the manual page compressed, the .deb also Debian's copyright and
 # changelog files, made here from LICENSE and packaging/changelog.in; and for
-# Windows, a ZIP; for any Linux, from a static program, a tarball.
+# Windows, a ZIP; for any Linux, from a static program, a tarball.  The ZIP's
+# README.txt is README.md with CRLF line breaks, made by configure_file: the
+# README must not hold two at signs around a word, which it would take for a
+# variable.  Packages are not signed here: whoever distributes them does.
 
 set(MANUTENTORE "dizionario developers <maintainers@dizionario.invalid>")
 

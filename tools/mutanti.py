@@ -20,6 +20,19 @@ runs the page's tests in Chromium.
 
 usage: tools/mutanti.py [--pagina] [--funzione NAME]... [--prove TEST...] [--quanti N] [--seme S]
                         [--elenco] [--attesa SECONDS] [--lavori J]
+e.g.   tools/mutanti.py --funzione Sostituisci --funzione Memorizza --prove dialoghi guasti
+  the Windows part, against the console under wine, with build-windows's prefix:
+       export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all,err+all
+       CMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64.cmake tools/mutanti.py --funzione LeggiUnita \
+           --funzione LeggiConsole --prove console --lavori 1
+  the page's script (a function, or a method of a class), with the WASI
+  build's packages and `npm ci` in tests/:
+       tools/mutanti.py --pagina --quanti 60
+--quanti samples that many mutants, --elenco lists them without running,
+--prove picks the tests (by default the five behaviour drivers).  With
+--pagina, pagina-chromium stops at its first failing case
+(DIZIONARIO_PRIMO_ERRORE=1) and runs with no address-space limit, which a
+browser reserves by the terabyte.
 """
 import argparse
 import os
