@@ -12,8 +12,8 @@ e.g., from the project's folder, after the build:
        python3 tests/guida.py . build
        DIZIONARIO_CASI='^ricetta: ' python3 tests/guida.py . build
 Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
-every driver; one that finds none fails.  The drivers it runs get no
-DIZIONARIO_CASI but their own.
+every driver; one that finds none fails.  The commands it runs get no
+DIZIONARIO_CASI but their own, and no DIZIONARIO_PROVE_COMPLETE.
 """
 import argparse
 import os
@@ -76,8 +76,11 @@ def righe_di_tabella(testo):
 
 
 def ambiente():
-    """This environment, without a pick of cases meant for this driver."""
-    return {k: v for k, v in os.environ.items() if k != "DIZIONARIO_CASI"}
+    """This environment as a reader's shell has it: without a pick of cases
+    meant for this driver, and without every check asked for, so that what
+    a command needs and a reader lacks (a preloaded library CTest built)
+    is skipped, as it is for the reader."""
+    return {k: v for k, v in os.environ.items() if k not in ("DIZIONARIO_CASI", "DIZIONARIO_PROVE_COMPLETE")}
 
 
 def progetto_con(sorgente, costruzione, nome, cartella):
