@@ -58,6 +58,15 @@ def prefisso_comune(_):
     return ingresso, carica(n) + ricerca(*attese)
 
 
+def elenco_lungo(_):
+    """A list of 36 MB, one pair a line: a runtime that fails once the
+    program's memory has grown this far (node 20, calling its WASI from the
+    module directly) fails here."""
+    n = 1_500_000
+    ingresso = b"".join(b"parola%d traduzione%d\n" % (i, i) for i in range(n)) + b"*\nparola7\nparola%d\n*\n" % (n - 1)
+    return ingresso, carica(n) + ricerca(b"traduzione7", b"traduzione%d" % (n - 1))
+
+
 # name, input and output at 1/scale of the full size, and whether it is
 # measured at a part of its size too
 CASI = [
@@ -65,6 +74,7 @@ CASI = [
     ("un milione di coppie su una riga", una_riga_sola, True),
     ("nessun a capo", nessun_a_capo, False),
     ("10000 chiavi con un prefisso di 1000 byte", prefisso_comune, False),
+    ("un elenco di 36 MB, una coppia per riga", elenco_lungo, False),
 ]
 
 

@@ -10,10 +10,22 @@ import { WASI } from "node:wasi";
 // starts while it marks incrementally (a 64 MiB word is enough).
 v8.setFlagsFromString("--no-incremental-marking");
 
+// node 20's WASI calls, handed to the module as they are, are called from
+// it directly, without JavaScript between; so called, after the program's
+// memory has grown to some hundreds of MiB, node ends by SIGSEGV or SIGBUS
+// with a broken stack (a 30 MB list is enough, after the whole output was
+// written).  Called through a function of this script's, the same run ends
+// well.
+function attraverso(chiamate) {
+	return Object.fromEntries(Object.entries(chiamate).map(([nome, f]) => [nome, (...argomenti) => f(...argomenti)]));
+}
+
 const programma = process.argv[2];
 const wasi = new WASI({ version: "preview1", args: process.argv.slice(2), returnOnExit: true });
+const importazioni = wasi.getImportObject();
+importazioni.wasi_snapshot_preview1 = attraverso(importazioni.wasi_snapshot_preview1);
 const modulo = await WebAssembly.compile(await readFile(programma));
-const istanza = await WebAssembly.instantiate(modulo, wasi.getImportObject());
+const istanza = await WebAssembly.instantiate(modulo, importazioni);
 let stato;
 try {
 	stato = wasi.start(istanza);
