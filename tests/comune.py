@@ -31,6 +31,7 @@ PAGINA_NON_LEGGIBILE = "Impossibile leggere il file «%s»: non è stato dato al
 PAGINA_IN_LETTURA = "Lettura del file «%s»…"
 PAGINA_NUOVA = "— Nuova esecuzione —"
 PAGINA_SENZA_SCRIPT = "Questa pagina ha bisogno di JavaScript per eseguire il programma: attivalo e ricarica la pagina."
+PAGINA_TAGLIATA = "La casella tiene solo %d dei %d caratteri incollati: la riga è tagliata."
 PAGINA_SCROLLBACK = 250000  # characters the page's screen keeps
 
 # The worked example: what the user types, one word a line, and what the

@@ -60,9 +60,10 @@ export const COMUNE = "comune", SCURO = "scuro", SENZA_SCRIPT = "senza-script";
 export class Salta extends Error {}
 
 // Keys by name; IndietroTab is Shift-Tab.
-const TASTI_PUPPETEER = { Invio: "Enter", Su: "ArrowUp", Giu: "ArrowDown", Tab: "Tab", PaginaSu: "PageUp", Inizio: "Home" };
+const TASTI_PUPPETEER = { Invio: "Enter", Su: "ArrowUp", Giu: "ArrowDown", Tab: "Tab", PaginaSu: "PageUp", Inizio: "Home",
+	Esc: "Escape" };
 const TASTI_WEBDRIVER = { Invio: Key.ENTER, Su: Key.ARROW_UP, Giu: Key.ARROW_DOWN, Tab: Key.TAB, PaginaSu: Key.PAGE_UP,
-	Inizio: Key.HOME };
+	Inizio: Key.HOME, Esc: Key.ESCAPE };
 
 class SchedaPuppeteer {
 	constructor(pagina) {
@@ -75,6 +76,9 @@ class SchedaPuppeteer {
 				this.messaggi.push(`console.${m.type()}: ${m.text()}`);
 		});
 		pagina.on("pageerror", e => this.messaggi.push("error: " + (e.message || e)));
+		// A page opened anew over a run that holds input asks first, and
+		// the case means to leave it.
+		pagina.on("dialog", d => d.type() === "beforeunload" ? d.accept() : d.dismiss());
 	}
 
 	async apri(url) {
@@ -124,6 +128,15 @@ class SchedaPuppeteer {
 
 	async dimensioni(larghezza, altezza) {
 		await this.p.setViewport({ width: larghezza, height: altezza });
+	}
+
+	// The page laid out as it prints.
+	async stampa() {
+		try {
+			await this.p.emulateMediaType("print");
+		} catch (errore) {
+			throw new Salta("the engine cannot lay the page out for print here: " + errore.message);
+		}
 	}
 
 	// Every URL the tab asked for, as the engine reports them.
@@ -255,6 +268,10 @@ class SchedaWebDriver {
 		const dentro = await this.valuta("[innerWidth, innerHeight]");
 		const rett = await finestra.getRect();
 		await finestra.setRect({ width: rett.width + larghezza - dentro[0], height: rett.height + altezza - dentro[1] });
+	}
+
+	stampa() {
+		throw new Salta("WebDriver cannot lay the page out for print");
 	}
 
 	// WebDriver cannot tell what a page asks of the network, nor what the

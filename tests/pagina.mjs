@@ -228,6 +228,9 @@ async function fileInLettura(s) {
 		await s.s.tasto("Invio");
 	}
 	await s.s.clicca("#fine");
+	// The input has ended; the run has not, until the program has.
+	await s.vale(`document.getElementById('nuova').hidden + ' ' + ${RIGA_DI_STATO}`,
+		"true " + T.PAGINA_IN_LETTURA.replace("%s", "elenco.txt"), "the new run's button, and the status line, while the file is read");
 	await s.valuta("window.rilascia()");
 	await s.schermoÈ(carica() + "*\ncane\n" + (T.TRADUZIONE + T.PAROLA).repeat(2) + T.RICERCA + T.PRIMA +
 		T.TRADUZIONE + "dog\n" + T.ALTRA);
@@ -360,6 +363,122 @@ async function letteraSpezzata(s) {
 	await s.vale(ANNUNCIO, traduzione.slice(-200) + "\n" + T.ALTRA.trim(), "read out after the long answer");
 }
 
+// A Tab typed in the box is a blank between words, as at a terminal; Esc
+// and Tab leave the box, which traps no keyboard.
+async function tabNellaCasella(s) {
+	await s.riga("casa house");
+	await s.riga("cane", false);
+	await s.s.tasto("Tab");
+	await s.s.scrivi("dog");
+	await s.vale("document.activeElement.id + ' ' + JSON.stringify(" + SCATOLA + ")", 'ingresso "cane\\tdog"',
+		"the focus and the box after cane, Tab, dog");
+	await s.s.tasto("Invio");
+	s.dopo += "\tdog\n".length;
+	await s.riga("*");
+	await s.riga("cane");
+	await s.schermoÈ(carica("casa house", "cane\tdog") + "*\n" + T.RICERCA + T.PRIMA + cerca([["cane", "dog"]]));
+	await s.s.tasto("Esc");
+	await s.s.tasto("Tab");
+	await s.vale(`document.activeElement.id + ' ' + ${STATO}`, "fine undefined", "the focus after Esc and Tab, and the run");
+}
+
+// A pasted text, as the engine hands it to the page (Firefox gives a
+// ClipboardEvent made here no data of its own).
+function incolla(s, testo) {
+	return s.valuta(`(() => {
+		const evento = new Event("paste", { bubbles: true, cancelable: true });
+		const testo = ${JSON.stringify(testo)};
+		Object.defineProperty(evento, "clipboardData", { value: { getData: tipo => tipo === "text/plain" ? testo : "" } });
+		const r = document.getElementById('ingresso');
+		r.focus();
+		r.dispatchEvent(evento);
+	})()`);
+}
+
+// A pasted line break hands a line over, as at a terminal, and a pasted
+// line reaches the program whole, however long: a key of 600,000
+// characters is found, the same cut to 524,288 (WebKit's box) is not.  What
+// stays in the box after the last line break is whole too, or the page
+// says that the box cut it.
+async function rigaIncollata(s) {
+	await s.alPrompt();
+	const lunga = "x".repeat(600000);
+	await incolla(s, lunga + " lunga\n*\n" + lunga.slice(0, 524288) + "\n");
+	// Lines given at once are read out as a list is: the last line ended
+	// and the prompt.
+	if (!await s.vale(`${ANNUNCIO}.endsWith(${JSON.stringify(T.NON_TROVATO + T.ALTRA.trim())})`, true,
+		"read out after the key cut to 524,288: the answer"))
+		return;
+	await incolla(s, lunga);
+	const tenuti = await s.valuta(SCATOLA + ".length");
+	if (tenuti !== lunga.length) {
+		await s.vale(RIGA_DI_STATO, T.PAGINA_TAGLIATA.replace("%d", tenuti).replace("%d", lunga.length),
+			`the status line, the box holding ${tenuti} characters`);
+		return;
+	}
+	await s.s.tasto("Invio");
+	await s.vale(ANNUNCIO, T.TRADUZIONE + "lunga\n" + T.ALTRA.trim(), "read out after the whole key");
+}
+
+// While an input method composes, ↑ and Enter are its own: neither history
+// nor the form takes them.
+async function metodoDiInput(s) {
+	await s.riga("casa house");
+	await s.riga("ne", false);
+	await s.vale(`(() => {
+		const r = document.getElementById('ingresso');
+		r.dispatchEvent(new CompositionEvent('compositionstart', { data: '' }));
+		const su = new KeyboardEvent('keydown', { key: 'ArrowUp', isComposing: true, bubbles: true, cancelable: true });
+		r.dispatchEvent(su);
+		r.form.requestSubmit();
+		const visto = su.defaultPrevented + ' ' + r.value;
+		r.dispatchEvent(new CompositionEvent('compositionend', { data: 'ne' }));
+		return visto;
+	})()`, "false ne", "↑ taken, and the box, while composing");
+	await s.s.tasto("Invio");
+	await s.schermoÈ(carica("casa house", "ne").slice(0, -T.PAROLA.length));
+}
+
+// Leaving the page asks first while the run holds what the user gave it.
+const CHIEDE = "(() => { const e = new Event('beforeunload', { cancelable: true }); dispatchEvent(e); return e.defaultPrevented; })()";
+async function primaDiUscire(s) {
+	await s.alPrompt();
+	await s.vale(CHIEDE, false, "leaving asks first, at the first prompt");
+	await s.riga("casa house");
+	await s.alPrompt();
+	await s.vale(CHIEDE, true, "leaving asks first, after a line");
+	await s.riga("*");
+	await s.riga("*");
+	if (await s.finita(0))
+		await s.vale(CHIEDE, false, "leaving asks first, once the run has ended");
+}
+
+// Printed, the screen shows all it holds, and no control.
+async function stampa(s) {
+	await s.alPrompt();
+	await s.s.clicca("#elenco");
+	if (!await s.aspetta(`${SCHERMO}.endsWith(${JSON.stringify(T.PRIMA)})`))
+		return s.problemi.push("the word list did not lead to the lookup prompt");
+	await s.s.stampa();
+	await s.vale(`(() => {
+		const u = document.getElementById('uscita');
+		return [u.scrollHeight <= u.clientHeight + 1, getComputedStyle(document.getElementById('riga')).display].join();
+	})()`, "true,none", "printed: the whole screen shown, and the box's display");
+}
+
+// A scrollback cut inside a character keeps it whole or not at all: the
+// screen never starts with half of a surrogate pair.
+async function scrollbackEmoji(s) {
+	await s.alPrompt();
+	const riga = "a " + "\u{1F600}".repeat(130000);
+	await s.valuta(`document.getElementById('ingresso').value = ${JSON.stringify(riga)}`);
+	await s.s.tasto("Invio");
+	if (!await s.aspetta(`${SCHERMO}.endsWith(${JSON.stringify("\u{1F600}\n" + T.TRADUZIONE + T.PAROLA)})`))
+		return s.problemi.push("the screen after the line ends " + JSON.stringify((await s.schermo()).slice(-81)));
+	await s.vale(`${SCHERMO}.charCodeAt(0).toString(16) + ' ' + (${SCHERMO}.length <= ${T.PAGINA_SCROLLBACK})`,
+		"d83d true", "the screen's first UTF-16 unit, and the screen within its scrollback");
+}
+
 // The keys, each with what the box must show after it.
 async function passi(s, passi, dove) {
 	for (const [i, [tasto, atteso]] of passi.entries()) {
@@ -468,6 +587,9 @@ async function finestra(s, larghezza, altezza) {
 			.every(e => e.getBoundingClientRect().right <= innerWidth && e.getBoundingClientRect().left >= 0)`, true,
 			"every control within the window's width");
 		await s.vale(inVista(T.TRADUZIONE + "house\n" + T.ALTRA), "", "in view");
+		await s.vale(`[...document.querySelectorAll('input, button:not([hidden])')].map(e => e.getBoundingClientRect())
+			.filter(r => r.width < 24 || r.height < 24).map(r => r.width + 'x' + r.height).join()`, "",
+			"controls smaller than 24x24 CSS pixels");
 	} finally {
 		await s.s.dimensioni(1280, 900);
 	}
@@ -651,6 +773,12 @@ const CASI = [
 	["una lettera accentata in due scritture", letteraSpezzata],
 	["la storia delle righe con le frecce", storia],
 	["la storia dopo un Ctrl-D", storiaDopoCtrlD],
+	["un Tab nella casella separa le parole", tabNellaCasella],
+	["una riga incollata di 600.000 caratteri arriva intera", rigaIncollata],
+	["un metodo di input che compone tiene le sue frecce e il suo Invio", metodoDiInput],
+	["uscire dalla pagina chiede prima, finché l'esecuzione tiene qualcosa", primaDiUscire],
+	["stampata, la pagina mostra tutto lo schermo", stampa],
+	["lo scrollback non comincia dentro un carattere", scrollbackEmoji],
 	["una pagina il cui WebAssembly non parte", nonParte, "senza-wasm.html"],
 	["una pagina senza script", senzaScript, "dizionario.html", SENZA_SCRIPT],
 	["la politica vieta di mandare il modulo", moduloVietato],

@@ -19,6 +19,8 @@ const NON_LEGGIBILE = nome => "Impossibile leggere il file «" + nome + "»: non
 const IN_LETTURA = nome => "Lettura del file «" + nome + "»…";
 const TERMINATA = codice => "Esecuzione terminata, stato di uscita " + codice + ".";
 const NUOVA = "— Nuova esecuzione —";
+const IN_CORSO = "Il programma sta ancora girando: uscendo, la sessione va persa.";
+const TAGLIATA = (tenuti, dati) => "La casella tiene solo " + tenuti + " dei " + dati + " caratteri incollati: la riga è tagliata.";
 
 const schermo = document.getElementById("uscita");
 const riga = document.getElementById("ingresso");
@@ -51,7 +53,8 @@ let esecuzione = null;  // the run in progress
 class Esecuzione {
 	constructor() {
 		this.coda = [];  // [{ byte }], byte null while a file is read
-		this.finito = false;
+		this.finito = false;  // the input has ended
+		this.terminata = false;  // the program has ended: the run has
 		this.inviato = false;
 		this.risveglia = null;
 		this.testi = { 1: new TextDecoder("utf-8"), 2: new TextDecoder("utf-8") };
@@ -297,11 +300,14 @@ function disegna() {
 	schermo.scrollTop = schermo.scrollHeight;
 }
 
-// The screen's oldest characters go, down to the scrollback's size.
+// The screen's oldest characters go, down to the scrollback's size, and
+// never half a character: a pair of UTF-16 units goes whole.
 function accorcia() {
 	while (mostrati > SCHERMO_MASSIMO) {
 		const primo = schermo.firstChild, lunghezza = primo.textContent.length;
-		const via = Math.min(lunghezza, mostrati - SCHERMO_MASSIMO);
+		let via = Math.min(lunghezza, mostrati - SCHERMO_MASSIMO);
+		if (via < lunghezza && (primo.textContent.charCodeAt(via) & 0xfc00) === 0xdc00)
+			via++;
 		if (via === lunghezza)
 			primo.remove();
 		else
@@ -334,11 +340,13 @@ function ultimoPrompt(riga) {
 // A word list goes first, as with `cat LIST -`: only before anything is
 // typed, and one at a time.  The controls are disabled in the page as it
 // comes, for a browser that does not run its script.
+// A new run is offered only once this one has ended: the end of input is
+// not the end of the run, which a file still being read goes on with.
 function aggiornaBottoni() {
 	const attiva = esecuzione && !esecuzione.finito;
 	riga.disabled = bottoni.fine.disabled = !attiva;
 	bottoni.elenco.disabled = bottoni.file.disabled = !attiva || esecuzione.inviato || esecuzione.inLettura();
-	bottoni.nuova.hidden = !!attiva;
+	bottoni.nuova.hidden = !esecuzione?.terminata;
 }
 
 function invia(testo) {
@@ -362,19 +370,61 @@ function fineInput() {
 	aggiornaBottoni();
 }
 
+function mandaRiga(testo) {
+	esecuzione.storia.aggiungi(testo);
+	invia(testo + "\n");
+}
+
+// While an input method composes, Enter and the arrows are its own.
+let componendo = false;
+riga.addEventListener("compositionstart", () => { componendo = true; });
+riga.addEventListener("compositionend", () => { componendo = false; });
+
 riga.form.addEventListener("submit", evento => {
 	evento.preventDefault();
-	esecuzione.storia.aggiungi(riga.value);
-	invia(riga.value + "\n");
+	if (componendo)
+		return;
+	mandaRiga(riga.value);
 	riga.value = "";
+});
+
+// A paste is taken here, whole, as a terminal takes it: each line it ends
+// is handed over, and what follows the last line break stays in the box.
+// Left to the engine, a box drops line breaks, gluing two words into one,
+// and WebKit's keeps 524,288 characters of it; a box that still cannot
+// hold it all says so.
+riga.addEventListener("paste", evento => {
+	const testo = evento.clipboardData?.getData("text/plain");
+	if (!testo)
+		return;
+	evento.preventDefault();
+	const dopo = riga.value.slice(riga.selectionEnd);
+	const righe = (riga.value.slice(0, riga.selectionStart) + testo).split(/\r\n|\r|\n/);
+	const ultima = righe.pop();
+	for (const r of righe)
+		mandaRiga(r);
+	riga.value = ultima + dopo;
+	if (riga.value.length !== ultima.length + dopo.length)
+		avvisa(TAGLIATA(riga.value.length, ultima.length + dopo.length));
+	riga.setSelectionRange(ultima.length, ultima.length);
 });
 
 // Ctrl-D as at a terminal: on an empty line it ends the input; after some
 // text it hands that text over without a line break.  The arrow keys walk
-// the history.
+// the history.  Tab is a blank between words, as at a terminal; Shift-Tab
+// leaves the box, and so does Tab right after Esc, so that no keyboard is
+// trapped here.
+let esc = false;
 riga.addEventListener("keydown", evento => {
 	const altri = evento.altKey || evento.metaKey;
-	if (evento.ctrlKey && !altri && evento.key.toLowerCase() === "d") {
+	const dopoEsc = esc;
+	esc = evento.key === "Escape";
+	if (evento.isComposing || componendo)
+		return;
+	if (evento.key === "Tab" && !evento.shiftKey && !evento.ctrlKey && !altri && !dopoEsc) {
+		evento.preventDefault();
+		riga.setRangeText("\t", riga.selectionStart, riga.selectionEnd, "end");
+	} else if (evento.ctrlKey && !altri && evento.key.toLowerCase() === "d") {
 		evento.preventDefault();
 		if (riga.value === "")
 			fineInput();
@@ -485,13 +535,22 @@ async function nuovaEsecuzione() {
 		nonParte(errore);
 		return;
 	}
-	esecuzione.finito = true;
+	esecuzione.finito = esecuzione.terminata = true;
 	stato.textContent = TERMINATA(codice);
 	document.body.dataset.stato = codice;
 	aggiornaBottoni();
 	// Where a key does nothing: a held Enter must not start a new run.
 	schermo.focus({ preventScroll: true });
 }
+
+// Leaving the page would lose a run that holds what the user gave it: the
+// browser asks first, where it lets a page ask.
+addEventListener("beforeunload", evento => {
+	if (esecuzione?.inviato && !esecuzione.terminata) {
+		evento.preventDefault();
+		evento.returnValue = IN_CORSO;  // what older engines ask for
+	}
+});
 
 bottoni.nuova.addEventListener("click", nuovaEsecuzione);
 nuovaEsecuzione();
