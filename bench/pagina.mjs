@@ -4,6 +4,10 @@
 // the same list, from its start to its exit.  Rounds are interleaved, and
 // the medians printed, with each engine's time as a ratio to node's.  It
 // drives the browsers as the page's tests do (npm ci in tests/ first).
+// Then, in each engine, Enter to the next frame with a full scrollback: a
+// list of 20,000 pairs fills the screen's 250,000 characters, and ten words
+// are looked up, each timed in the page from Enter's keydown to the end of
+// the frame that shows its answer; the median of the ten.
 //
 // usage: node bench/pagina.mjs PAGE MODULE [ROUNDS [PAIRS]]
 //   PAGE: build-wasi/dizionario.html; MODULE: build-wasi/dizionario-asincrono.wasm,
@@ -56,6 +60,49 @@ async function nelMotore(navigatore, file) {
 
 const mediana = v => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
+const PIENO = 20000, RICERCHE = 10;  // pairs that fill the scrollback; words looked up
+
+// Milliseconds from Enter to the end of the frame after it, median of
+// RICERCHE lookups on a full screen.
+async function invioAlFotogramma(navigatore, cartella) {
+	const file = path.join(cartella, "pieno.txt");
+	writeFileSync(file, elencoDiCoppie(PIENO));
+	const scheda = await navigatore.scheda();
+	try {
+		await scheda.apri(pathToFileURL(path.resolve(pagina)).href);
+		await tempoDelSelettore(scheda, file, PRIMA);
+		await scheda.valuta(`(() => {
+			window.tempi = [];
+			const r = document.getElementById('ingresso');
+			r.addEventListener('keydown', e => {
+				if (e.key !== 'Enter')
+					return;
+				const inizio = performance.now();
+				// A frame's callbacks run before it is laid out and drawn;
+				// a task queued there runs once it has been.
+				requestAnimationFrame(() => setTimeout(() => tempi.push(performance.now() - inizio)));
+			}, { capture: true });
+			r.focus();
+		})()`);
+		for (let i = 0; i < RICERCHE; i++) {
+			const parola = "parola" + String(i * 1999).padStart(6, "0");
+			await scheda.scrivi(parola);
+			await scheda.tasto("Invio");
+			const atteso = "word" + parola.slice(6) + "\n";
+			for (const fine = Date.now() + 60000; ; await new Promise(f => setTimeout(f, 20))) {
+				if (await scheda.valuta(`tempi.length > ${i} && document.getElementById('uscita').textContent` +
+					`.endsWith(${JSON.stringify(atteso + PRIMA.replace("Parola", "Altra parola"))})`))
+					break;
+				if (Date.now() > fine)
+					throw new Error(`no answer to ${parola}`);
+			}
+		}
+		return mediana(await scheda.valuta("tempi"));
+	} finally {
+		await scheda.chiudi();
+	}
+}
+
 async function main() {
 	const cartella = mkdtempSync(path.join(tmpdir(), "banco-pagina-"));
 	// WebKitGTK needs a display: run under xvfb-run to include it.
@@ -81,6 +128,9 @@ async function main() {
 			console.log(`${m} (${await navigatori[m].versione()}): ${(t / 1000).toFixed(3)} s, ` +
 				`${(t / base).toFixed(2)} times node's (aim: 1.5)`);
 		}
+		console.log(`Enter to the next frame, ${PIENO} pairs loaded, median of ${RICERCHE} lookups (aim: 50 ms)`);
+		for (const m of motori)
+			console.log(`${m}: ${(await invioAlFotogramma(navigatori[m], cartella)).toFixed(1)} ms`);
 	} finally {
 		for (const n of Object.values(navigatori))
 			await n.chiudi();

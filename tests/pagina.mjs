@@ -479,6 +479,27 @@ async function scrollbackEmoji(s) {
 		"d83d true", "the screen's first UTF-16 unit, and the screen within its scrollback");
 }
 
+// The screen, however it is laid out, is one text: selected whole, it
+// copies as it reads, line breaks and all, with nothing between its parts.
+async function unTestoSolo(s) {
+	await s.alPrompt();
+	await s.s.clicca("#elenco");
+	if (!await s.aspetta(`${SCHERMO}.endsWith(${JSON.stringify(T.PRIMA)})`))
+		return s.problemi.push("the word list did not lead to the lookup prompt");
+	for (const p of ["acqua", "città", "perché"])
+		await s.riga(p);
+	await s.alPrompt();
+	await s.vale(`(() => {
+		const u = document.getElementById('uscita'), r = document.createRange();
+		r.selectNodeContents(u);
+		getSelection().removeAllRanges();
+		getSelection().addRange(r);
+		const copiato = getSelection().toString();
+		getSelection().removeAllRanges();
+		return copiato === u.textContent || JSON.stringify([copiato.length, u.textContent.length, copiato.slice(0, 300)]);
+	})()`, true, "the screen selected whole, as text");
+}
+
 // The keys, each with what the box must show after it.
 async function passi(s, passi, dove) {
 	for (const [i, [tasto, atteso]] of passi.entries()) {
@@ -779,6 +800,7 @@ const CASI = [
 	["uscire dalla pagina chiede prima, finché l'esecuzione tiene qualcosa", primaDiUscire],
 	["stampata, la pagina mostra tutto lo schermo", stampa],
 	["lo scrollback non comincia dentro un carattere", scrollbackEmoji],
+	["lo schermo si seleziona come un testo solo", unTestoSolo],
 	["una pagina il cui WebAssembly non parte", nonParte, "senza-wasm.html"],
 	["una pagina senza script", senzaScript, "dizionario.html", SENZA_SCRIPT],
 	["la politica vieta di mandare il modulo", moduloVietato],

@@ -277,41 +277,102 @@ function eco(testo, classe = "") {
 	}
 }
 
+// The screen is a column of blocks of about BLOCCO characters, each laid
+// out on its own and, out of view, not at all (content-visibility, in
+// pagina.css): what comes at the end lays out its own block, not the whole
+// scrollback, which made an Enter take a tenth of a second or more once the
+// screen was full.  The blocks are inline-level, so that the screen stays
+// one text, selected and copied with no line break between blocks.
+const BLOCCO = 2000;
+let ultimo = null;  // the block written to
+let nelBlocco = 0;  // characters in it
+
+// Where a piece of `testo` from `i` may end, with `manca` characters still
+// to fill the block: at the text's end; past what fills the block, after a
+// line break, else after a prompt's ": ", else where it is full twice over;
+// never inside a character.
+function taglio(testo, i, manca) {
+	const da = i + Math.max(manca, 0);
+	if (da >= testo.length)
+		return testo.length;
+	const limite = Math.min(testo.length, da + BLOCCO), finestra = testo.slice(da, limite);
+	for (const segno of ["\n", ": "]) {
+		const dove = finestra.indexOf(segno);
+		if (dove >= 0)
+			return da + dove + segno.length;
+	}
+	return (testo.charCodeAt(limite) & 0xfc00) === 0xdc00 ? limite + 1 : limite;
+}
+
+function aggiungi(testo, classe) {
+	for (let i = 0; i < testo.length;) {
+		if (!ultimo || nelBlocco >= BLOCCO) {
+			ultimo = document.createElement("span");
+			ultimo.className = "blocco";
+			nelBlocco = 0;
+			schermo.append(ultimo);
+		}
+		const fine = taglio(testo, i, BLOCCO - nelBlocco), pezzo = testo.slice(i, fine);
+		if (classe) {
+			const parte = document.createElement("span");
+			parte.className = classe;
+			parte.textContent = pezzo;
+			ultimo.append(parte);
+		} else {
+			ultimo.append(pezzo);
+		}
+		nelBlocco += pezzo.length;
+		i = fine;
+	}
+	mostrati += testo.length;
+}
+
+// Never half a character: a pair of UTF-16 units goes whole.
+function oltre(testo, via) {
+	return via < testo.length && (testo.charCodeAt(via) & 0xfc00) === 0xdc00 ? via + 1 : via;
+}
+
 function disegna() {
 	prenotato = false;
 	if (!daMostrare.length)
 		return;
-	const pezzi = document.createDocumentFragment();
-	for (const [testo, classe] of daMostrare) {
-		if (classe) {
-			const parte = document.createElement("span");
-			parte.className = classe;
-			parte.textContent = testo;
-			pezzi.append(parte);
-		} else {
-			pezzi.append(testo);
-		}
+	// Where what comes fills the scrollback alone, the screen's text goes,
+	// and so does the start of what comes, unlaid out.
+	let salta = inAttesa - SCHERMO_MASSIMO;
+	if (salta > 0) {
+		schermo.textContent = "";
+		ultimo = null;
+		mostrati = 0;
 	}
-	mostrati += inAttesa;
+	for (const [testo, classe] of daMostrare) {
+		const via = salta > 0 ? oltre(testo, Math.min(salta, testo.length)) : 0;
+		salta -= via;
+		aggiungi(via ? testo.slice(via) : testo, classe);
+	}
 	daMostrare = [];
 	inAttesa = 0;
-	schermo.append(pezzi);
 	accorcia();
 	schermo.scrollTop = schermo.scrollHeight;
 }
 
-// The screen's oldest characters go, down to the scrollback's size, and
-// never half a character: a pair of UTF-16 units goes whole.
+// The screen's oldest characters go, down to the scrollback's size: whole
+// blocks, then the start of the first.
 function accorcia() {
 	while (mostrati > SCHERMO_MASSIMO) {
 		const primo = schermo.firstChild, lunghezza = primo.textContent.length;
-		let via = Math.min(lunghezza, mostrati - SCHERMO_MASSIMO);
-		if (via < lunghezza && (primo.textContent.charCodeAt(via) & 0xfc00) === 0xdc00)
-			via++;
-		if (via === lunghezza)
+		if (mostrati - lunghezza >= SCHERMO_MASSIMO) {
 			primo.remove();
+			mostrati -= lunghezza;
+			if (primo === ultimo)
+				ultimo = null;
+			continue;
+		}
+		const parte = primo.firstChild, testo = parte.textContent;
+		const via = oltre(testo, Math.min(testo.length, mostrati - SCHERMO_MASSIMO));
+		if (via === testo.length)
+			parte.remove();
 		else
-			primo.textContent = primo.textContent.slice(via);
+			parte.textContent = testo.slice(via);
 		mostrati -= via;
 	}
 }
@@ -519,10 +580,12 @@ function separa() {
 }
 
 async function nuovaEsecuzione() {
-	if (esecuzione)
+	if (esecuzione) {
 		separa();
-	else
+	} else {
 		schermo.textContent = "";
+		ultimo = null;
+	}
 	stato.textContent = "";
 	delete document.body.dataset.stato;
 	esecuzione = new Esecuzione();
