@@ -108,9 +108,12 @@ class Sessione {
 		return false;
 	}
 
-	async finita(codice) {
+	// `dopo`: what the status line says after the status, a regular
+	// expression's text.
+	async finita(codice, dopo = "") {
 		const stato = await this.vale(STATO, String(codice), "the run's status");
-		return await this.vale(RIGA_DI_STATO, T.PAGINA_TERMINATA.replace("%d", codice), "the status line") && stato;
+		const riga = T.PAGINA_TERMINATA.replace("%d", codice).replace(/[.()]/g, "\\$&") + (dopo && " " + dopo);
+		return await this.vale(`/^${riga}$/.test(${RIGA_DI_STATO}) || ${RIGA_DI_STATO}`, true, "the status line") && stato;
 	}
 
 	// A list of the user's own, written to a file and given to the picker;
@@ -150,6 +153,7 @@ const carica = (...righe) => T.CARICA + T.PAROLA + righe.map(r => r + "\n" + T.T
 const cerca = risposte => risposte.map(([parola, traduzione]) => parola + "\n" +
 	(traduzione === null ? T.NON_TROVATO : T.TRADUZIONE + traduzione + "\n") + T.ALTRA).join("");
 const CASA = carica("casa house") + "*\n" + T.RICERCA + T.PRIMA;
+const lettura = (nome, percento) => T.PAGINA_IN_LETTURA.replace("%s", nome).replace("%d", percento).replace("%%", "%");
 
 // The lists are offered first, as `cat LIST -` gives one: not once
 // something is typed.
@@ -220,7 +224,7 @@ async function fileInLettura(s) {
 	await s.elenco(Buffer.from("casa house\ncane dog\n"));
 	if (!await s.vale("typeof window.rilascia", "function", "the page reading the file (with arrayBuffer)"))
 		return;
-	await s.vale(RIGA_DI_STATO, T.PAGINA_IN_LETTURA.replace("%s", "elenco.txt"), "the status line while the file is read");
+	await s.vale(RIGA_DI_STATO, lettura("elenco.txt", 0), "the status line while the file is read");
 	await s.vale(LISTE, "true,true", "the list button and picker while the file is read");
 	await s.valuta("document.getElementById('ingresso').focus()");
 	for (const r of ["*", "cane"]) {
@@ -230,7 +234,7 @@ async function fileInLettura(s) {
 	await s.s.clicca("#fine");
 	// The input has ended; the run has not, until the program has.
 	await s.vale(`document.getElementById('nuova').hidden + ' ' + ${RIGA_DI_STATO}`,
-		"true " + T.PAGINA_IN_LETTURA.replace("%s", "elenco.txt"), "the new run's button, and the status line, while the file is read");
+		"true " + lettura("elenco.txt", 0), "the new run's button, and the status line, while the file is read");
 	await s.valuta("window.rilascia()");
 	await s.schermoÈ(carica() + "*\ncane\n" + (T.TRADUZIONE + T.PAROLA).repeat(2) + T.RICERCA + T.PRIMA +
 		T.TRADUZIONE + "dog\n" + T.ALTRA);
@@ -251,7 +255,7 @@ async function elencoVuoto(s) {
 // program nothing, and the run goes on.
 async function fileIlleggibile(s) {
 	await s.alPrompt();
-	await s.valuta("File.prototype.arrayBuffer = () => Promise.reject(new DOMException('letto no', 'NotReadableError'))");
+	await s.valuta("Blob.prototype.arrayBuffer = () => Promise.reject(new DOMException('letto no', 'NotReadableError'))");
 	await s.elenco(Buffer.from("casa città\n*\n"));
 	const avviso = T.PAGINA_NON_LEGGIBILE.replace("%s", "elenco.txt");
 	await s.vale(RIGA_DI_STATO, avviso, "the status line");
@@ -479,6 +483,51 @@ async function scrollbackEmoji(s) {
 		"d83d true", "the screen's first UTF-16 unit, and the screen within its scrollback");
 }
 
+// Ctrl-C in the box, with no text selected, stops the run as at a
+// terminal, and so does the button: what it wrote stays, with the line cut
+// short and ^C, the status is a shell's for SIGINT, and a new run is
+// offered.  With text selected, Ctrl-C is the browser's own copy.
+async function ferma(s, come) {
+	await s.riga("casa house");
+	await s.riga("ca", false);
+	await s.valuta("document.getElementById('ingresso').select()");
+	await s.s.ctrl("c");
+	await dorme(300);
+	if (!await s.vale(`String(${STATO}) + ' ' + ${SCATOLA}`, "undefined ca", "the run, and the box, after Ctrl-C on a selection"))
+		return;
+	await s.valuta("document.getElementById('ingresso').setSelectionRange(2, 2)");
+	await come(s);
+	if (!await s.finita(130))
+		return;
+	await s.schermoÈ(carica("casa house") + "ca^C\n");
+	await s.vale(`document.getElementById('nuova').hidden + ' ' + document.getElementById('ingresso').disabled`,
+		"false true", "the new run's button hidden, and the box disabled, after the stop");
+}
+
+// A big list: the page stays with the user while the program loads it.  The
+// status line tells how much of it has been given, a line typed meanwhile
+// shows at once, and Ctrl-C stops the run before the list is through.
+async function elencoGrande(s) {
+	await s.alPrompt();
+	const lista = elencoDiCoppie(4000000);
+	await s.elenco(lista);
+	const stato = `/^${lettura("elenco.txt", 0).replace(" 0 %", " ([1-9][0-9]?) %")}$/.test(${RIGA_DI_STATO})`;
+	if (!await s.vale(stato, true, "the status line, some of the list given"))
+		return;
+	// Keys typed meanwhile show at once, while the list is still given.
+	await s.valuta("document.getElementById('ingresso').focus()");
+	await s.s.scrivi("abc");
+	await s.vale(`${SCATOLA} === "abc" && ${stato}`, true, "the box, typed into while the list is given");
+	await s.s.ctrl("c");
+	// What the program wrote before the stop stays, and its lookup never
+	// began; the status line says how much of the list it had.
+	const parte = T.PAGINA_DATO_IN_PARTE.replace("%s", "elenco\\.txt").replace("%d", "[1-9][0-9]*")
+		.replace("%d", lista.length).replace(/\.$/, "\\.");
+	if (await s.finita(130, parte))
+		await s.vale(`(${SCHERMO}.endsWith("abc^C\\n") && !${SCHERMO}.includes(${JSON.stringify(T.RICERCA)})) || ${SCHERMO}.slice(-200)`,
+			true, "the screen's end after Ctrl-C");
+}
+
 // The screen, however it is laid out, is one text: selected whole, it
 // copies as it reads, line breaks and all, with nothing between its parts.
 async function unTestoSolo(s) {
@@ -551,7 +600,7 @@ async function storiaDopoCtrlD(s) {
 	await s.schermoÈ(prima, "the screen after Ctrl-Alt-D");
 }
 
-const CONTROLLI = ["ingresso", "fine", "elenco", "file"];
+const CONTROLLI = ["ingresso", "fine", "ferma", "elenco", "file"];
 const DISABILITATI = `${JSON.stringify(CONTROLLI)}.every(id => document.getElementById(id).disabled)`;
 
 async function nonParte(s) {
@@ -586,7 +635,8 @@ async function moduloVietato(s) {
 		} catch {}
 	})()`);
 	await dorme(500);
-	await s.vale("typeof esecuzione + ' ' + location.href", "object " + s.url, "the page after the form was sent");
+	await s.vale(`${SCHERMO}.endsWith(${JSON.stringify(T.PAROLA)}) + ' ' + location.href`, "true " + s.url,
+		"the page after the form was sent");
 }
 
 // The last answer, the prompt and the box in view together, without
@@ -668,18 +718,25 @@ async function console_(s) {
 		s.problemi.push("logged: " + s.s.console().join("; "));
 }
 
-// The next write to standard output does `guasto`, a statement in the
-// page; the one after is as it was.
-function guastaLaProssimaScrittura(s, guasto) {
-	return s.valuta(`(() => {
-		const e = esecuzione, scrivi = e.scrivi;
-		e.scrivi = function (fd, ...resto) {
-			if (fd !== 1)
-				return scrivi.call(this, fd, ...resto);
-			e.scrivi = scrivi;
+// The page whose program's second write to standard output (the first
+// after a word is read) does `guasto`, a statement in the worker that runs
+// it; the writes after it are as they were.  Served as a page of its own:
+// the worker is made from the page's script as it loads.
+function conGuasto(html, guasto) {
+	const codice = `
+if (typeof document === "undefined") {
+	const scrivi = Programma.prototype.scrivi;
+	let volte = 0;
+	Programma.prototype.scrivi = function (fd, ...resto) {
+		if (fd === 1 && ++volte === 2) {
 			${guasto};
-		};
-	})()`);
+		}
+		return scrivi.call(this, fd, ...resto);
+	};
+}
+</script>`;
+	const fine = html.lastIndexOf("</script>");
+	return html.slice(0, fine) + codice + html.slice(fine + "</script>".length);
 }
 
 // What a run that ended badly shows: `errore` after what was typed, marked
@@ -695,15 +752,11 @@ async function finitaMale(s, errore, codice) {
 // A write that fails as on a full disk: the program's Italian line and its
 // status, 1.
 async function scritturaFallita(s) {
-	await s.alPrompt();
-	await guastaLaProssimaScrittura(s, `return ${T.WASI_ENOSPC}`);
 	await finitaMale(s, T.ERRORE_DI_SCRITTURA, 1);
 }
 
 // A program stopped by a trap: the engine's message, and 134, as an abort.
 async function trappola(s) {
-	await s.alPrompt();
-	await guastaLaProssimaScrittura(s, "throw new WebAssembly.RuntimeError('guasto di prova')");
 	await finitaMale(s, "\nguasto di prova\n", 134);
 }
 
@@ -789,8 +842,8 @@ const CASI = [
 	["il bottone di fine dopo una parola scritta", bottoneDopoUnaParola],
 	["una nuova esecuzione, sotto la precedente", nuovaEsecuzione],
 	["Invio e Ctrl-D dopo la fine non cancellano niente", tastiDopoLaFine],
-	["una scrittura fallita: la riga di errore e lo stato 1", scritturaFallita],
-	["un programma fermato da una trappola: il messaggio e lo stato 134", trappola],
+	["una scrittura fallita: la riga di errore e lo stato 1", scritturaFallita, "guasto-scrittura.html"],
+	["un programma fermato da una trappola: il messaggio e lo stato 134", trappola, "trappola.html"],
 	["una lettera accentata in due scritture", letteraSpezzata],
 	["la storia delle righe con le frecce", storia],
 	["la storia dopo un Ctrl-D", storiaDopoCtrlD],
@@ -801,6 +854,9 @@ const CASI = [
 	["stampata, la pagina mostra tutto lo schermo", stampa],
 	["lo scrollback non comincia dentro un carattere", scrollbackEmoji],
 	["lo schermo si seleziona come un testo solo", unTestoSolo],
+	["Ctrl-C ferma l'esecuzione, come a un terminale", s => ferma(s, s => s.s.ctrl("c"))],
+	["il bottone Interrompi ferma l'esecuzione", s => ferma(s, s => s.s.clicca("#ferma"))],
+	["un elenco grande: il file dato a blocchi, i tasti subito, e Ctrl-C lo ferma", elencoGrande],
 	["una pagina il cui WebAssembly non parte", nonParte, "senza-wasm.html"],
 	["una pagina senza script", senzaScript, "dizionario.html", SENZA_SCRIPT],
 	["la politica vieta di mandare il modulo", moduloVietato],
@@ -824,7 +880,12 @@ function servi(pagina) {
 	const senza = html.replace(" 'wasm-unsafe-eval'", "");
 	if (senza === html)
 		throw new Error(pagina + " has no 'wasm-unsafe-eval' in its policy to take away");
-	const pagine = { "/dizionario.html": html, "/senza-wasm.html": senza };
+	const pagine = {
+		"/dizionario.html": html,
+		"/senza-wasm.html": senza,
+		"/guasto-scrittura.html": conGuasto(html, `return ${T.WASI_ENOSPC}`),
+		"/trappola.html": conGuasto(html, "throw new WebAssembly.RuntimeError('guasto di prova')"),
+	};
 	const server = createServer((richiesta, risposta) => {
 		server.richieste.push(server.url + richiesta.url.slice(1));
 		const corpo = pagine[richiesta.url];
@@ -847,7 +908,7 @@ function richiesteInPiù(s) {
 	if (alServer.length)
 		problemi.push("the server was asked for " + alServer.join(", "));
 	// data: URLs load nothing from anywhere (an error page has some).
-	const viste = s.s.richieste()?.filter(u => !u.startsWith("data:")) ?? null;
+	const viste = s.s.richieste()?.filter(u => !u.startsWith("data:") && !u.startsWith("blob:")) ?? null;
 	if (viste !== null) {
 		// Firefox does not report what it reads from disk.
 		const mancanti = s.aperti.filter(u => u.startsWith("http") && !viste.includes(u));

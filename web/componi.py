@@ -2,9 +2,10 @@
 """Makes the page: one HTML file holding its style, its script, the program
 as WebAssembly and the word list, both in base64.  One file, with a
 policy that forbids every request, opens the same from disk and from a
-server and reaches nothing beyond itself.  The program waits for input by
-asyncify's unwinding (web/pagina.js), not in a worker blocked on a
-SharedArrayBuffer, which would need cross-origin isolation that a file
+server and reaches nothing beyond itself.  The program runs in a worker
+made from the page's own script, allowed by the policy's worker-src blob:,
+and waits for input by asyncify's unwinding (web/pagina.js), not blocked on
+a SharedArrayBuffer, which would need cross-origin isolation that a file
 opened from disk does not have.
 
 usage: web/componi.py PROGRAM.wasm WORD_LIST OUTPUT.html

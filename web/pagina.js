@@ -1,10 +1,13 @@
 // The page's console: runs the program, compiled to WebAssembly, with its
-// standard input typed here and its standard output shown here.  The program
-// reads by blocking; asyncify (binaryen) lets it wait for the next line: a
-// read with nothing to give unwinds the program, and a line that arrives
-// rewinds it into the same read.  The page's own texts are in Italian, as the
-// program's are.  (Strict mode is set at the top of the page's script, before
-// the constants the build puts there.)
+// standard input typed here and its standard output shown here.  The
+// program runs in a worker made from this same script, so that the page's
+// thread only draws and takes keys: a long list neither freezes the page
+// nor holds back what is typed, and a run stops at once, as a program at a
+// terminal stops at Ctrl-C.  In the worker the program reads by blocking;
+// asyncify (binaryen) lets it wait: a read with nothing to give unwinds the
+// program, and what arrives rewinds it into the same read.  The page's own
+// texts are in Italian, as the program's are.  (Strict mode is set at the
+// top of the page's script, before the constants the build puts there.)
 
 const SUCCESSO = 0, EBADF = 8, ENOSYS = 52, ESPIPE = 70;
 const SROTOLA = 1, RIAVVOLGE = 2;  // asyncify's states
@@ -14,29 +17,18 @@ const PILA = 65536;  // bytes at the C stack's bottom for the unwound stack
 // prompt; what scrolls out above them is gone.
 const SCHERMO_MASSIMO = 250000;
 const ANNUNCIO_MASSIMO = 200;  // characters of a line read out
+const BLOCCO_FILE = 1 << 20;  // bytes of a chosen file given at a time
+const OGNI = 50;  // milliseconds between the batches of a program that writes on
+const INTERROTTA = 130;  // the status a shell gives a program ended by SIGINT
 const NON_PARTE = "Il programma non si avvia: questo browser non ha potuto eseguire il suo WebAssembly.";
 const NON_LEGGIBILE = nome => "Impossibile leggere il file «" + nome + "»: non è stato dato al programma.";
-const IN_LETTURA = nome => "Lettura del file «" + nome + "»…";
+const IN_LETTURA = (nome, dati, totale) =>
+	"Lettura del file «" + nome + "»: " + Math.floor(100 * dati / Math.max(totale, 1)) + " %…";
 const TERMINATA = codice => "Esecuzione terminata, stato di uscita " + codice + ".";
+const DATO_IN_PARTE = (nome, dati, totale) => "Del file «" + nome + "» il programma ha avuto " + dati + " byte di " + totale + ".";
 const NUOVA = "— Nuova esecuzione —";
 const IN_CORSO = "Il programma sta ancora girando: uscendo, la sessione va persa.";
 const TAGLIATA = (tenuti, dati) => "La casella tiene solo " + tenuti + " dei " + dati + " caratteri incollati: la riga è tagliata.";
-
-const schermo = document.getElementById("uscita");
-const riga = document.getElementById("ingresso");
-const bottoni = {
-	fine: document.getElementById("fine"),
-	elenco: document.getElementById("elenco"),
-	file: document.getElementById("file"),
-	nuova: document.getElementById("nuova"),
-};
-const stato = document.getElementById("stato");
-const annuncio = document.getElementById("annuncio");
-const codifica = new TextEncoder();
-
-function Byte(base64) {
-	return Uint8Array.from(atob(base64), c => c.charCodeAt(0));
-}
 
 class Uscita {
 	constructor(codice) {
@@ -44,69 +36,32 @@ class Uscita {
 	}
 }
 
-let esecuzione = null;  // the run in progress
-
-// One run of the program: its own instance, an empty dictionary, the input
-// not yet taken, and whether the input has ended.  The input is a queue of
-// places, each taken in the order the user gave it: a file still being read
-// holds its place, and what is typed meanwhile waits behind it.
-class Esecuzione {
+// In the worker: one run of the program, its own instance, an empty
+// dictionary, the input given it and not yet read, and what it wrote and
+// the page has not yet shown.
+class Programma {
 	constructor() {
-		this.coda = [];  // [{ byte }], byte null while a file is read
+		this.coda = [];  // Uint8Array blocks, in the order given
 		this.finito = false;  // the input has ended
-		this.terminata = false;  // the program has ended: the run has
-		this.inviato = false;
 		this.risveglia = null;
 		this.testi = { 1: new TextDecoder("utf-8"), 2: new TextDecoder("utf-8") };
-		this.storia = new Storia();
+		this.uscita = [];  // [text, whether standard error]
+		this.mandata = performance.now();
 	}
 
-	invia(byte) {
-		this.riempi(this.prenota(), byte);
-	}
-
-	// A place in the queue for bytes still to come.
-	prenota() {
-		const posto = { byte: null };
-		this.coda.push(posto);
-		return posto;
-	}
-
-	// Nothing to give is not given: a read of 0 bytes is the end of input.
-	riempi(posto, byte) {
-		if (byte && byte.length) {
-			posto.byte = byte;
-			this.inviato = true;
-		} else {
-			this.coda.splice(this.coda.indexOf(posto), 1);
-		}
-		this.sveglia();
-	}
-
-	inLettura() {
-		return this.coda.some(posto => !posto.byte);
-	}
-
-	// Bytes at the head of the queue, ready to be read.
-	pronto() {
-		return this.coda.length > 0 && this.coda[0].byte !== null;
+	// What the page gives: bytes, or the end of input, after the rest.
+	ricevi(dati) {
+		if (dati.byte)
+			this.coda.push(dati.byte);
+		if (dati.fine)
+			this.finito = true;
+		if (this.risveglia && this.leggibile())
+			this.risveglia();
 	}
 
 	// A read can be answered: with bytes, or with the end of input.
 	leggibile() {
-		return this.pronto() || (this.finito && !this.coda.length);
-	}
-
-	// The end of input comes after everything in the queue.
-	chiudi() {
-		this.inviato = true;
-		this.finito = true;
-		this.sveglia();
-	}
-
-	sveglia() {
-		if (this.risveglia && this.leggibile())
-			this.risveglia();
+		return this.coda.length > 0 || this.finito;
 	}
 
 	vista() {
@@ -114,7 +69,7 @@ class Esecuzione {
 	}
 
 	// The WASI calls the program makes: input from this.coda, output to the
-	// screen; nothing else exists.
+	// page; nothing else exists.
 	importazioni() {
 		return { wasi_snapshot_preview1: {
 			fd_read: (fd, vettori, quanti, letti) => this.leggi(fd, vettori, quanti, letti),
@@ -138,18 +93,18 @@ class Esecuzione {
 		}
 		const m = this.vista();
 		let totale = 0;
-		for (let i = 0; i < quanti && this.pronto(); i++) {
+		for (let i = 0; i < quanti && this.coda.length; i++) {
 			const dove = m.getUint32(vettori + 8 * i, true), spazio = m.getUint32(vettori + 8 * i + 4, true);
 			let fatto = 0;
-			while (fatto < spazio && this.pronto()) {
-				const pezzo = this.coda[0].byte;
+			while (fatto < spazio && this.coda.length) {
+				const pezzo = this.coda[0];
 				const parte = Math.min(pezzo.length, spazio - fatto);
 				new Uint8Array(this.memoria.buffer, dove + fatto, parte).set(pezzo.subarray(0, parte));
 				fatto += parte;
 				if (parte === pezzo.length)
 					this.coda.shift();
 				else
-					this.coda[0].byte = pezzo.subarray(parte);
+					this.coda[0] = pezzo.subarray(parte);
 			}
 			totale += fatto;
 		}
@@ -164,49 +119,272 @@ class Esecuzione {
 		let totale = 0;
 		for (let i = 0; i < quanti; i++) {
 			const dove = m.getUint32(vettori + 8 * i, true), lunghezza = m.getUint32(vettori + 8 * i + 4, true);
-			mostra(this.testi[fd].decode(new Uint8Array(this.memoria.buffer, dove, lunghezza), { stream: true }), fd === 2);
+			this.mostra(this.testi[fd].decode(new Uint8Array(this.memoria.buffer, dove, lunghezza), { stream: true }), fd);
 			totale += lunghezza;
 		}
 		m.setUint32(scritti, totale, true);
+		// A program that writes on, loading a list, shows it as it goes.
+		if (performance.now() - this.mandata >= OGNI)
+			this.manda({});
 		return SUCCESSO;
 	}
 
-	// The exit status: the program's, or 134 where it trapped.
+	mostra(testo, fd) {
+		if (testo)
+			this.uscita.push([testo, fd === 2]);
+	}
+
+	// What was written goes to the page, with `altro`: that the program
+	// waits for input, or its exit status.
+	manda(altro) {
+		postMessage({ testi: this.uscita, ...altro });
+		this.uscita = [];
+		this.mandata = performance.now();
+	}
+
+	// The exit status: the program's, or 134 where it trapped; or, where
+	// the module cannot be instantiated (WebKit refuses it here, not at
+	// compiling, under a policy without 'wasm-unsafe-eval'), why.
 	async esegui(modulo) {
-		this.istanza = await WebAssembly.instantiate(modulo, this.importazioni());
-		this.memoria = this.istanza.exports.memory;
-		// asyncify keeps the unwound stack at the bottom of the program's C
-		// stack, of 128 KiB, which starts just past its data and grows down
-		// from its top; the program needs little of it.  Memory past the end
-		// would be taken for the heap, which the allocator makes of all
-		// there is when it starts.
-		const e = this.istanza.exports;
-		this.dati = (e.__data_end.value + 15) & ~15;
-		this.vista().setUint32(this.dati, this.dati + 8, true);
-		this.vista().setUint32(this.dati + 4, this.dati + PILA, true);
 		try {
+			this.istanza = await WebAssembly.instantiate(modulo, this.importazioni());
+		} catch (errore) {
+			postMessage({ nonParte: String(errore) });
+			return;
+		}
+		let codice;
+		try {
+			this.memoria = this.istanza.exports.memory;
+			// asyncify keeps the unwound stack at the bottom of the program's C
+			// stack, of 128 KiB, which starts just past its data and grows down
+			// from its top; the program needs little of it.  Memory past the end
+			// would be taken for the heap, which the allocator makes of all
+			// there is when it starts.
+			const e = this.istanza.exports;
+			this.dati = (e.__data_end.value + 15) & ~15;
+			this.vista().setUint32(this.dati, this.dati + 8, true);
+			this.vista().setUint32(this.dati + 4, this.dati + PILA, true);
 			for (;;) {
 				e._start();
-				if (e.asyncify_get_state() !== SROTOLA)
-					return 0;
+				if (e.asyncify_get_state() !== SROTOLA) {
+					codice = 0;
+					break;
+				}
 				e.asyncify_stop_unwind();
-				disegna();
-				annuncia();
+				this.manda({ attende: true });
 				await new Promise(fatto => { this.risveglia = fatto; });
 				this.risveglia = null;
 				e.asyncify_start_rewind(this.dati);
 			}
 		} catch (errore) {
-			if (errore instanceof Uscita)
-				return errore.codice;
-			mostra("\n" + errore.message + "\n", true);
-			return 134;
-		} finally {
-			for (const fd of [1, 2])
-				mostra(this.testi[fd].decode(), fd === 2);
+			if (errore instanceof Uscita) {
+				codice = errore.codice;
+			} else {
+				this.mostra("\n" + errore.message + "\n", 2);
+				codice = 134;
+			}
+		}
+		for (const fd of [1, 2])
+			this.mostra(this.testi[fd].decode(), fd);
+		this.manda({ codice });
+	}
+}
+
+// The worker's side: the module comes first, then the input.
+function lavoratore() {
+	let programma = null;
+	onmessage = ({ data }) => {
+		if (data.modulo) {
+			programma = new Programma();
+			programma.esegui(data.modulo);
+		} else {
+			programma.ricevi(data);
+		}
+	};
+}
+
+if (typeof document === "undefined")
+	lavoratore();
+else
+	pagina();
+
+function pagina() {
+const schermo = document.getElementById("uscita");
+const riga = document.getElementById("ingresso");
+const bottoni = {
+	fine: document.getElementById("fine"),
+	elenco: document.getElementById("elenco"),
+	file: document.getElementById("file"),
+	nuova: document.getElementById("nuova"),
+	ferma: document.getElementById("ferma"),
+};
+const stato = document.getElementById("stato");
+const annuncio = document.getElementById("annuncio");
+const codifica = new TextEncoder();
+
+function Byte(base64) {
+	return Uint8Array.from(atob(base64), c => c.charCodeAt(0));
+}
+
+let esecuzione = null;  // the run in progress
+
+// One run, on the page's side: the worker that runs the program, and the
+// input in the order the user gave it, a queue of places.  A chosen file
+// holds its place while it is given, a block at a time, each once the
+// program waits for more, and what is typed meanwhile waits behind it.
+class Esecuzione {
+	constructor() {
+		this.coda = [];  // [{ byte } | { file, dati } | { fine }]
+		this.finito = false;  // the input has ended
+		this.terminata = false;  // the program has ended, or was stopped: the run has
+		this.inviato = false;
+		this.attende = false;  // the program waits for input it has not got
+		this.inLetturaOra = false;  // a block of a file is being read
+		this.storia = new Storia();
+		this.lavoratore = null;
+		this.fatto = new Promise(fatto => { this.finisci = fatto; });
+	}
+
+	// The worker, made from this script, gets the module first, then the
+	// input; the exit status, once the run has ended.
+	avvia(modulo) {
+		this.lavoratore = new Worker(URL.createObjectURL(new Blob([document.scripts[0].textContent],
+			{ type: "text/javascript" })));
+		this.lavoratore.onmessage = ({ data }) => this.ricevi(data);
+		this.lavoratore.onerror = evento => {
+			evento.preventDefault();
+			this.lavoratore.terminate();
+			if (!this.terminata)
+				nonParte(evento.message);
+		};
+		this.lavoratore.postMessage({ modulo });
+		this.avanza();
+		return this.fatto;
+	}
+
+	// Bytes typed, or a list; nothing to give is not given, since a read of
+	// 0 bytes is the end of input.
+	invia(byte) {
+		if (!byte.length)
+			return;
+		this.inviato = true;
+		this.coda.push({ byte });
+		this.avanza();
+	}
+
+	scegli(file) {
+		if (!file.size)
+			return;
+		this.inviato = true;
+		this.coda.push({ file, dati: 0 });
+		stato.textContent = IN_LETTURA(file.name, 0, file.size);
+		this.avanza();
+	}
+
+	inLettura() {
+		return this.coda.some(posto => posto.file);
+	}
+
+	// The end of input comes after everything in the queue.
+	chiudi() {
+		this.finito = true;
+		this.coda.push({ fine: true });
+		this.avanza();
+	}
+
+	// Hands the program what can go: everything up to a file, and the
+	// file's next block once the program waits for it.
+	avanza() {
+		if (!this.lavoratore)
+			return;
+		while (this.coda.length && !this.coda[0].file && !this.terminata) {
+			const posto = this.coda.shift();
+			this.attende = false;
+			this.lavoratore.postMessage(posto.byte ? { byte: posto.byte } : { fine: true }, posto.byte ? [posto.byte.buffer] : []);
+		}
+		if (this.coda.length && this.attende && !this.inLetturaOra)
+			this.dalFile(this.coda[0]);
+	}
+
+	async dalFile(posto) {
+		const { file } = posto;
+		const avviso = IN_LETTURA(file.name, posto.dati, file.size);
+		stato.textContent = avviso;
+		this.inLetturaOra = true;
+		let byte = null;
+		try {
+			byte = new Uint8Array(await file.slice(posto.dati, posto.dati + BLOCCO_FILE).arrayBuffer());
+		} catch (errore) {
+			console.error(errore);
+		}
+		this.inLetturaOra = false;
+		if (this !== esecuzione || this.terminata)
+			return;
+		if (stato.textContent === avviso)
+			stato.textContent = "";
+		if (!byte || !byte.length) {
+			this.coda.shift();
+			if (!byte)
+				avvisa(NON_LEGGIBILE(file.name));
+			aggiornaBottoni();
+		} else {
+			posto.dati += byte.length;
+			if (posto.dati >= file.size) {
+				this.coda.shift();
+				aggiornaBottoni();
+			} else {
+				stato.textContent = IN_LETTURA(file.name, posto.dati, file.size);
+			}
+			this.attende = false;
+			this.lavoratore.postMessage({ byte }, [byte.buffer]);
+		}
+		this.avanza();
+	}
+
+	// What the worker says: what the program wrote, and that it waits for
+	// input, or has ended.
+	ricevi(dati) {
+		if (dati.nonParte) {
+			this.lavoratore.terminate();
+			nonParte(dati.nonParte);
+			return;
+		}
+		for (const [testo, errore] of dati.testi)
+			mostra(testo, errore);
+		if (dati.attende) {
 			disegna();
 			annuncia();
+			this.attende = true;
+			this.avanza();
 		}
+		if ("codice" in dati)
+			this.termina(dati.codice);
+	}
+
+	// Ctrl-C, or the button: the run ends at once, with what it wrote so
+	// far; what is typed in the box stays on the screen, as a terminal
+	// shows a line cut short by ^C.
+	ferma() {
+		if (this.terminata)
+			return;
+		eco(riga.value + "^C\n");
+		riga.value = "";
+		this.termina(INTERROTTA);
+	}
+
+	// A file cut short by the end of the run (memory run out, say, or
+	// Ctrl-C) is named in the status line, with how much of it was given.
+	termina(codice) {
+		if (this.terminata)
+			return;
+		this.lavoratore.terminate();
+		this.finito = this.terminata = true;
+		const posto = this.coda[0];
+		this.parziale = posto?.file ? DATO_IN_PARTE(posto.file.name, posto.dati, posto.file.size) : "";
+		this.coda = [];
+		disegna();
+		annuncia();
+		this.finisci(codice);
 	}
 }
 
@@ -407,6 +585,7 @@ function aggiornaBottoni() {
 	const attiva = esecuzione && !esecuzione.finito;
 	riga.disabled = bottoni.fine.disabled = !attiva;
 	bottoni.elenco.disabled = bottoni.file.disabled = !attiva || esecuzione.inviato || esecuzione.inLettura();
+	bottoni.ferma.disabled = !esecuzione || esecuzione.terminata;
 	bottoni.nuova.hidden = !esecuzione?.terminata;
 }
 
@@ -485,6 +664,11 @@ riga.addEventListener("keydown", evento => {
 	if (evento.key === "Tab" && !evento.shiftKey && !evento.ctrlKey && !altri && !dopoEsc) {
 		evento.preventDefault();
 		riga.setRangeText("\t", riga.selectionStart, riga.selectionEnd, "end");
+	} else if (evento.ctrlKey && !altri && evento.key.toLowerCase() === "c" && riga.selectionStart === riga.selectionEnd) {
+		// Ctrl-C stops the run, as at a terminal; with text selected in
+		// the box it copies, as the browser has it.
+		evento.preventDefault();
+		esecuzione.ferma();
 	} else if (evento.ctrlKey && !altri && evento.key.toLowerCase() === "d") {
 		evento.preventDefault();
 		if (riga.value === "")
@@ -519,29 +703,12 @@ bottoni.file.addEventListener("change", () => {
 	bottoni.file.value = "";
 	if (!scelto)
 		return;
-	leggiFile(esecuzione, scelto, esecuzione.prenota());
+	esecuzione.scegli(scelto);
 	aggiornaBottoni();
 	riga.focus();
 });
 
-async function leggiFile(per, file, posto) {
-	const avviso = IN_LETTURA(file.name);
-	stato.textContent = avviso;
-	let byte = null;
-	try {
-		byte = new Uint8Array(await file.arrayBuffer());
-	} catch (errore) {
-		console.error(errore);
-	}
-	if (per !== esecuzione)
-		return;
-	if (stato.textContent === avviso)
-		stato.textContent = "";
-	per.riempi(posto, byte);
-	if (!byte)
-		avvisa(NON_LEGGIBILE(file.name));
-	aggiornaBottoni();
-}
+bottoni.ferma.addEventListener("click", () => esecuzione.ferma());
 
 // What the page itself has to say goes where the program's output is,
 // marked, and into the status line, which reads it out.
@@ -566,9 +733,9 @@ const modulo = compila();
 // A run that cannot start takes no input: there is no program to give it to.
 function nonParte(errore) {
 	console.error(errore);
-	esecuzione.finito = true;
+	esecuzione.finito = esecuzione.terminata = true;
 	aggiornaBottoni();
-	bottoni.nuova.hidden = true;
+	bottoni.nuova.hidden = bottoni.ferma.disabled = true;
 	avvisa(NON_PARTE);
 	document.body.dataset.stato = "non-avviato";
 }
@@ -593,13 +760,12 @@ async function nuovaEsecuzione() {
 	riga.focus();
 	let codice;
 	try {
-		codice = await esecuzione.esegui(await modulo);
+		codice = await esecuzione.avvia(await modulo);
 	} catch (errore) {
 		nonParte(errore);
 		return;
 	}
-	esecuzione.finito = esecuzione.terminata = true;
-	stato.textContent = TERMINATA(codice);
+	stato.textContent = TERMINATA(codice) + (esecuzione.parziale ? " " + esecuzione.parziale : "");
 	document.body.dataset.stato = codice;
 	aggiornaBottoni();
 	// Where a key does nothing: a held Enter must not start a new run.
@@ -617,3 +783,4 @@ addEventListener("beforeunload", evento => {
 
 bottoni.nuova.addEventListener("click", nuovaEsecuzione);
 nuovaEsecuzione();
+}
