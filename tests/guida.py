@@ -24,14 +24,15 @@ import tempfile
 from comune import Conteggio, coda
 from leggimi import comandi_di_avvio
 
-# A case of each driver, picked by its name alone, and the driver's
-# arguments after the program (or in its place).
+# A case of each driver that needs no tool beyond CMake, picked by its
+# name alone, and the driver's arguments.
 UN_CASO = [
-    ("dialoghi", "^Caricamento: fine subito$", []),
-    ("interattivo", "^pipe: coppia su una riga$", []),
-    ("guasti", "^argomenti ignorati: -$", []),
-    ("differenziale", "^sessione 7$", ["1", "7"]),
-    ("ostili", "^nessun a capo$", []),
+    ("dialoghi", "^Caricamento: fine subito$", ["{programma}"]),
+    ("interattivo", "^pipe: coppia su una riga$", ["{programma}"]),
+    ("guasti", "^argomenti ignorati: -$", ["{programma}"]),
+    ("differenziale", "^sessione 7$", ["{programma}", "1", "7"]),
+    ("ostili", "^nessun a capo$", ["{programma}"]),
+    ("installazione", "^installazione in DESTDIR$", ["cmake", "{costruzione}"]),
 ]
 # Every driver of named cases, with arguments that let it start: given a
 # pattern that finds nothing, each must fail before it runs anything.
@@ -169,8 +170,8 @@ def variabili(sorgente, guida):
             if "`%s`" % v not in tabella]
 
 
-def un_caso(sorgente, programma, driver, modello, altri):
-    r = subprocess.run(["python3", os.path.join(sorgente, "tests", driver + ".py"), programma] + altri,
+def un_caso(comando, modello):
+    r = subprocess.run(comando,
                        env=dict(ambiente(), DIZIONARIO_CASI=modello), capture_output=True, text=True,
                        timeout=300)
     if r.returncode != 0 or not re.search(r"^1 passed, 0 failed$", r.stdout, re.M):
@@ -212,11 +213,11 @@ def main():
     conteggio.esito("le gambe di CI: la tabella della guida e' GAMBE di .ci/run", lambda: gambe(a.sorgente, guida))
     conteggio.esito("la tabella delle promesse: ogni caso che nomina c'e'", lambda: promesse(a.sorgente, guida))
     conteggio.esito("la tabella delle variabili: tutte le DIZIONARIO_*", lambda: variabili(a.sorgente, guida))
-    programma = os.path.join(a.costruzione, "dizionario")
-    for driver, modello, altri in UN_CASO:
-        conteggio.esito("DIZIONARIO_CASI sceglie un caso: %s" % driver,
-                        lambda: un_caso(a.sorgente, programma, driver, modello, altri))
-    valori = {"programma": programma, "costruzione": a.costruzione, "sorgente": a.sorgente}
+    valori = {"programma": os.path.join(a.costruzione, "dizionario"), "costruzione": a.costruzione,
+              "sorgente": a.sorgente}
+    for driver, modello, argomenti in UN_CASO:
+        comando = ["python3", os.path.join(tests, driver + ".py")] + [x.format(**valori) for x in argomenti]
+        conteggio.esito("DIZIONARIO_CASI sceglie un caso: %s" % driver, lambda: un_caso(comando, modello))
     for driver, argomenti in NESSUN_CASO:
         comando = ["python3", os.path.join(tests, driver + ".py")] + [x.format(**valori) for x in argomenti]
         conteggio.esito("DIZIONARIO_CASI che non trova niente: %s fallisce e lo dice" % driver,
