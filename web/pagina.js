@@ -17,7 +17,8 @@ const PILA = 65536;  // bytes at the C stack's bottom for the unwound stack
 // prompt; what scrolls out above them is gone.
 const SCHERMO_MASSIMO = 250000;
 const ANNUNCIO_MASSIMO = 200;  // characters of a line read out
-const BLOCCO_FILE = 1 << 20;  // bytes of a chosen file given at a time
+const BLOCCO_FILE = 8 << 20;  // bytes of a chosen file given at a time
+const AVANTI = 2;  // blocks the program is given ahead of its reads
 const OGNI = 50;  // milliseconds between the batches of a program that writes on
 const INTERROTTA = 130;  // the status a shell gives a program ended by SIGINT
 const NON_PARTE = "Il programma non si avvia: questo browser non ha potuto eseguire il suo WebAssembly.";
@@ -36,23 +37,35 @@ class Uscita {
 	}
 }
 
+// Where to cut `testo` at `via` or just after, never inside a character:
+// a pair of UTF-16 units goes whole.
+function oltre(testo, via) {
+	return via < testo.length && (testo.charCodeAt(via) & 0xfc00) === 0xdc00 ? via + 1 : via;
+}
+
 // In the worker: one run of the program, its own instance, an empty
 // dictionary, the input given it and not yet read, and what it wrote and
 // the page has not yet shown.
 class Programma {
 	constructor() {
 		this.coda = [];  // Uint8Array blocks, in the order given
+		this.inCoda = 0;  // bytes in this.coda
+		this.chiesto = false;  // the page was asked for more
 		this.finito = false;  // the input has ended
 		this.risveglia = null;
 		this.testi = { 1: new TextDecoder("utf-8"), 2: new TextDecoder("utf-8") };
 		this.uscita = [];  // [text, whether standard error]
+		this.inUscita = 0;  // characters in this.uscita
 		this.mandata = performance.now();
 	}
 
 	// What the page gives: bytes, or the end of input, after the rest.
 	ricevi(dati) {
-		if (dati.byte)
+		if (dati.byte) {
 			this.coda.push(dati.byte);
+			this.inCoda += dati.byte.length;
+			this.chiesto = false;
+		}
 		if (dati.fine)
 			this.finito = true;
 		if (this.risveglia && this.leggibile())
@@ -108,6 +121,14 @@ class Programma {
 			}
 			totale += fatto;
 		}
+		this.inCoda -= totale;
+		// Less than AVANTI blocks of a file left: the page sends the next
+		// before the program has to wait for it, however busy the page's
+		// thread is drawing.
+		if (this.inCoda < AVANTI * BLOCCO_FILE && !this.chiesto) {
+			this.chiesto = true;
+			postMessage({ testi: [], ancora: true });
+		}
 		m.setUint32(letti, totale, true);
 		return SUCCESSO;
 	}
@@ -129,16 +150,28 @@ class Programma {
 		return SUCCESSO;
 	}
 
+	// What would scroll out of the page's screen at once is not even sent:
+	// a loaded list writes megabytes of prompts.
 	mostra(testo, fd) {
-		if (testo)
-			this.uscita.push([testo, fd === 2]);
+		if (!testo)
+			return;
+		this.uscita.push([testo, fd === 2]);
+		this.inUscita += testo.length;
+		while (this.inUscita - this.uscita[0][0].length >= SCHERMO_MASSIMO)
+			this.inUscita -= this.uscita.shift()[0].length;
 	}
 
 	// What was written goes to the page, with `altro`: that the program
 	// waits for input, or its exit status.
 	manda(altro) {
+		const troppo = this.inUscita - SCHERMO_MASSIMO;
+		if (troppo > 0) {
+			const [testo, errore] = this.uscita[0];
+			this.uscita[0] = [testo.slice(oltre(testo, troppo)), errore];
+		}
 		postMessage({ testi: this.uscita, ...altro });
 		this.uscita = [];
+		this.inUscita = 0;
 		this.mandata = performance.now();
 	}
 
@@ -239,6 +272,7 @@ class Esecuzione {
 		this.terminata = false;  // the program has ended, or was stopped: the run has
 		this.inviato = false;
 		this.attende = false;  // the program waits for input it has not got
+		this.ancora = false;  // the program has less than a block left to read
 		this.inLetturaOra = false;  // a block of a file is being read
 		this.storia = new Storia();
 		this.lavoratore = null;
@@ -302,21 +336,25 @@ class Esecuzione {
 			this.attende = false;
 			this.lavoratore.postMessage(posto.byte ? { byte: posto.byte } : { fine: true }, posto.byte ? [posto.byte.buffer] : []);
 		}
-		if (this.coda.length && this.attende && !this.inLetturaOra)
+		if (this.coda.length && (this.attende || this.ancora) && !this.inLetturaOra)
 			this.dalFile(this.coda[0]);
 	}
 
+	// The next block of a file: its bytes, or null where it cannot be read.
+	blocco(posto) {
+		return posto.file.slice(posto.dati, posto.dati + BLOCCO_FILE).arrayBuffer()
+			.then(letti => new Uint8Array(letti), errore => { console.error(errore); return null; });
+	}
+
+	// A block of the file, once the program waits for it; the next is read
+	// meanwhile, so that the program waits for no read of the page's.
 	async dalFile(posto) {
 		const { file } = posto;
 		const avviso = IN_LETTURA(file.name, posto.dati, file.size);
 		stato.textContent = avviso;
 		this.inLetturaOra = true;
-		let byte = null;
-		try {
-			byte = new Uint8Array(await file.slice(posto.dati, posto.dati + BLOCCO_FILE).arrayBuffer());
-		} catch (errore) {
-			console.error(errore);
-		}
+		const byte = await (posto.prossimo ?? this.blocco(posto));
+		posto.prossimo = null;
 		this.inLetturaOra = false;
 		if (this !== esecuzione || this.terminata)
 			return;
@@ -334,8 +372,9 @@ class Esecuzione {
 				aggiornaBottoni();
 			} else {
 				stato.textContent = IN_LETTURA(file.name, posto.dati, file.size);
+				posto.prossimo = this.blocco(posto);
 			}
-			this.attende = false;
+			this.attende = this.ancora = false;
 			this.lavoratore.postMessage({ byte }, [byte.buffer]);
 		}
 		this.avanza();
@@ -355,8 +394,11 @@ class Esecuzione {
 			disegna();
 			annuncia();
 			this.attende = true;
-			this.avanza();
 		}
+		if (dati.ancora)
+			this.ancora = true;
+		if (dati.attende || dati.ancora)
+			this.avanza();
 		if ("codice" in dati)
 			this.termina(dati.codice);
 	}
@@ -422,25 +464,31 @@ class Storia {
 }
 
 // What is written goes to the screen in batches: at each wait for input, at
-// the end, or at the next frame, never at each write, so that showing a byte
-// costs the same whatever came before.
+// the end, or at a frame, never at each write, so that showing a byte costs
+// the same whatever came before.  A program that writes on, loading a list,
+// is shown every RIDISEGNO ms: each time the screen is laid out, which in
+// WebKitGTK takes a good part of that, keys and the program's next input
+// wait for the page's thread.  What the user types shows at the next frame.
+const RIDISEGNO = 250;
 let daMostrare = [];  // [text, its class: "errore", "pagina" or ""]
 let inAttesa = 0;  // characters in daMostrare
 let mostrati = 0;  // characters on the screen
 let aCapo = true;  // the screen ends with a line break, or is empty
 let nuovi = "";  // what the program wrote since the last input, to read out
 let prenotato = false;  // a frame will show what waits
+let rinvio = null;  // the timer that will ask for that frame
+let disegnato = 0;  // when the screen was last drawn
 
 // What the program writes: shown, and read out at the next wait.
 function mostra(testo, errore) {
 	// Only the end of a long write can be read out: no copy of the rest.
 	nuovi = (nuovi + testo.slice(-4 * ANNUNCIO_MASSIMO)).slice(-4 * ANNUNCIO_MASSIMO);
-	eco(testo, errore ? "errore" : "");
+	eco(testo, errore ? "errore" : "", false);
 }
 
 // Shown, and not read out: a screen reader reads what the user types
 // already, and the page's notices are read in the status line.
-function eco(testo, classe = "") {
+function eco(testo, classe = "", subito = true) {
 	if (!testo)
 		return;
 	daMostrare.push([testo, classe]);
@@ -449,10 +497,14 @@ function eco(testo, classe = "") {
 	// Text that would scroll out at once is not laid out at all.
 	while (inAttesa - daMostrare[0][0].length >= SCHERMO_MASSIMO)
 		inAttesa -= daMostrare.shift()[0].length;
-	if (!prenotato) {
-		prenotato = true;
+	const attesa = subito ? 0 : disegnato + RIDISEGNO - performance.now();
+	if (prenotato && !(rinvio && attesa <= 0))
+		return;
+	clearTimeout(rinvio);
+	prenotato = true;
+	rinvio = attesa > 0 ? setTimeout(() => { rinvio = null; requestAnimationFrame(disegna); }, attesa) : null;
+	if (!rinvio)
 		requestAnimationFrame(disegna);
-	}
 }
 
 // The screen is a column of blocks of about BLOCCO characters, each laid
@@ -505,13 +557,11 @@ function aggiungi(testo, classe) {
 	mostrati += testo.length;
 }
 
-// Never half a character: a pair of UTF-16 units goes whole.
-function oltre(testo, via) {
-	return via < testo.length && (testo.charCodeAt(via) & 0xfc00) === 0xdc00 ? via + 1 : via;
-}
-
 function disegna() {
 	prenotato = false;
+	clearTimeout(rinvio);
+	rinvio = null;
+	disegnato = performance.now();
 	if (!daMostrare.length)
 		return;
 	// Where what comes fills the scrollback alone, the screen's text goes,
