@@ -7,6 +7,7 @@
 // scripting off; every wait has a deadline.
 import { existsSync, readdirSync } from "node:fs";
 import path from "node:path";
+import { inflateSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 import { Builder, By, Key } from "selenium-webdriver";
 import remote from "selenium-webdriver/remote/index.js";
@@ -64,6 +65,21 @@ const TASTI_PUPPETEER = { Invio: "Enter", Su: "ArrowUp", Giu: "ArrowDown", Tab: 
 	Esc: "Escape" };
 const TASTI_WEBDRIVER = { Invio: Key.ENTER, Su: Key.ARROW_UP, Giu: Key.ARROW_DOWN, Tab: Key.TAB, PaginaSu: Key.PAGE_UP,
 	Inizio: Key.HOME, Esc: Key.ESCAPE };
+
+// The pages of a PDF: its page objects, which Firefox keeps in compressed
+// object streams.
+function pagineDelPdf(pdf) {
+	const testi = [pdf.toString("latin1")];
+	for (const flusso of testi[0].matchAll(/stream\r?\n/g)) {
+		const inizio = flusso.index + flusso[0].length;
+		try {
+			testi.push(inflateSync(pdf.subarray(inizio, pdf.indexOf("endstream", inizio))).toString("latin1"));
+		} catch {
+			// Not compressed, or not with zlib: its text is in testi[0].
+		}
+	}
+	return testi.join("\n").match(/\/Type\s*\/Page(?![a-zA-Z])/g)?.length ?? 0;
+}
 
 class SchedaPuppeteer {
 	constructor(pagina) {
@@ -137,6 +153,12 @@ class SchedaPuppeteer {
 		} catch (errore) {
 			throw new Salta("the engine cannot lay the page out for print here: " + errore.message);
 		}
+	}
+
+	// The pages the page prints on, printed to PDF as the print dialog
+	// does (Firefox's BiDi has no print media to emulate, but prints).
+	async pagineStampate() {
+		return pagineDelPdf(Buffer.from(await this.p.pdf({ format: "A4" })));
 	}
 
 	// Every URL the tab asked for, as the engine reports them.
@@ -272,6 +294,16 @@ class SchedaWebDriver {
 
 	stampa() {
 		throw new Salta("WebDriver cannot lay the page out for print");
+	}
+
+	async pagineStampate() {
+		let pdf;
+		try {
+			pdf = await this.d.printPage();
+		} catch (errore) {
+			throw new Salta("the WebDriver cannot print: " + errore.message);
+		}
+		return pagineDelPdf(Buffer.from(pdf, "base64"));
 	}
 
 	// WebDriver cannot tell what a page asks of the network, nor what the

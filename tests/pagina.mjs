@@ -101,17 +101,17 @@ class Sessione {
 		return false;
 	}
 
-	async vale(espressione, atteso, cosa) {
-		if (await this.aspetta(`(${espressione}) === ${JSON.stringify(atteso)}`, 5000))
+	async vale(espressione, atteso, cosa, attesa = 5000) {
+		if (await this.aspetta(`(${espressione}) === ${JSON.stringify(atteso)}`, attesa))
 			return true;
 		this.problemi.push(`${cosa}: ${JSON.stringify(await this.valuta(espressione))}, not ${JSON.stringify(atteso)}`);
 		return false;
 	}
 
 	// `dopo`: what the status line says after the status, a regular
-	// expression's text.
-	async finita(codice, dopo = "") {
-		const stato = await this.vale(STATO, String(codice), "the run's status");
+	// expression's text; `attesa`, how long the run may take to end.
+	async finita(codice, dopo = "", attesa = 5000) {
+		const stato = await this.vale(STATO, String(codice), "the run's status", attesa);
 		const riga = T.PAGINA_TERMINATA.replace("%d", codice).replace(/[.()]/g, "\\$&") + (dopo && " " + dopo);
 		return await this.vale(`/^${riga}$/.test(${RIGA_DI_STATO}) || ${RIGA_DI_STATO}`, true, "the status line") && stato;
 	}
@@ -470,6 +470,34 @@ async function stampa(s) {
 	})()`, "true,none", "printed: the whole screen shown, and the box's display");
 }
 
+// Printed on paper, a session of 400 lines fills a page for every 100 of
+// them at least: a printout of what the screen shows would be one page.
+async function stampaSuCarta(s) {
+	await s.alPrompt();
+	await s.elenco(Buffer.from("casa house\n*\n" + "casa\n".repeat(400)));
+	if (!await s.aspetta(`${SCHERMO}.split("\\n").length > 400`))
+		return s.problemi.push("the lookups did not reach the screen: it ends " + JSON.stringify((await s.schermo()).slice(-80)));
+	const pagine = await s.s.pagineStampate();
+	if (pagine < 4)
+		s.problemi.push(`the session printed on ${pagine} A4 pages, not 4 or more`);
+}
+
+// Memory runs out while a chosen list is given, in a program with 64 MiB
+// of its own: the program's own line, its status, and how much of the
+// file it had.
+async function memoriaEsaurita(s) {
+	if (!T.PROGRAMMA_64MIB)
+		throw new Salta(T.SENZA_64MIB);
+	await s.alPrompt();
+	const lista = elencoDiCoppie(4000000);
+	await s.elenco(lista);
+	const parte = T.PAGINA_DATO_IN_PARTE.replace("%s", "elenco\\.txt").replace("%d", "[1-9][0-9]*")
+		.replace("%d", lista.length).replace(/\.$/, "\\.");
+	if (await s.finita(1, parte, 60000))
+		await s.vale(`${SCHERMO}.endsWith(${JSON.stringify(T.MEMORIA_ESAURITA)}) || ${SCHERMO}.slice(-200)`, true,
+			"the screen's end");
+}
+
 // A scrollback cut inside a character keeps it whole or not at all: the
 // screen never starts with half of a surrogate pair.
 async function scrollbackEmoji(s) {
@@ -722,6 +750,14 @@ async function console_(s) {
 // after a word is read) does `guasto`, a statement in the worker that runs
 // it; the writes after it are as they were.  Served as a page of its own:
 // the worker is made from the page's script as it loads.
+// The page with another program in it.
+function conProgramma(html, programma) {
+	const prima = /const PROGRAMMA = "[^"]*";/;
+	if (!prima.test(html))
+		throw new Error("the page holds no program to change");
+	return html.replace(prima, () => `const PROGRAMMA = "${programma.toString("base64")}";`);
+}
+
 function conGuasto(html, guasto) {
 	const codice = `
 if (typeof document === "undefined") {
@@ -852,11 +888,14 @@ const CASI = [
 	["un metodo di input che compone tiene le sue frecce e il suo Invio", metodoDiInput],
 	["uscire dalla pagina chiede prima, finché l'esecuzione tiene qualcosa", primaDiUscire],
 	["stampata, la pagina mostra tutto lo schermo", stampa],
+	["stampata su carta, la sessione prende le sue pagine", stampaSuCarta],
 	["lo scrollback non comincia dentro un carattere", scrollbackEmoji],
 	["lo schermo si seleziona come un testo solo", unTestoSolo],
 	["Ctrl-C ferma l'esecuzione, come a un terminale", s => ferma(s, s => s.s.ctrl("c"))],
 	["il bottone Interrompi ferma l'esecuzione", s => ferma(s, s => s.s.clicca("#ferma"))],
 	["un elenco grande: il file dato a blocchi, i tasti subito, e Ctrl-C lo ferma", elencoGrande],
+	["un elenco più grande della memoria: la riga del programma, e quanto ne ha avuto", memoriaEsaurita,
+		"poca-memoria.html"],
 	["una pagina il cui WebAssembly non parte", nonParte, "senza-wasm.html"],
 	["una pagina senza script", senzaScript, "dizionario.html", SENZA_SCRIPT],
 	["la politica vieta di mandare il modulo", moduloVietato],
@@ -886,6 +925,8 @@ function servi(pagina) {
 		"/guasto-scrittura.html": conGuasto(html, `return ${T.WASI_ENOSPC}`),
 		"/trappola.html": conGuasto(html, "throw new WebAssembly.RuntimeError('guasto di prova')"),
 	};
+	if (T.PROGRAMMA_64MIB)
+		pagine["/poca-memoria.html"] = conProgramma(html, readFileSync(T.PROGRAMMA_64MIB));
 	const server = createServer((richiesta, risposta) => {
 		server.richieste.push(server.url + richiesta.url.slice(1));
 		const corpo = pagine[richiesta.url];

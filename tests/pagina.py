@@ -45,6 +45,13 @@ def testi(pagina):
         coppie = [r.split() for r in f.read().split("\n*\n")[0].splitlines()]
     t["ELENCO"] = dict(coppie)
     t["PAGINA_FILE"] = os.path.abspath(pagina)
+    t["MEMORIA_ESAURITA"] = comune.riga_di_errore("memoria esaurita").decode()
+    # The program with 64 MiB of memory of its own, made able to wait, which
+    # the WASI build makes beside the page; the case that needs it is
+    # skipped without it, where not every check is asked for.
+    poca = os.path.join(os.path.dirname(os.path.abspath(pagina)), "dizionario-64mib-asincrono.wasm")
+    t["PROGRAMMA_64MIB"] = poca if os.path.exists(poca) else None
+    t["SENZA_64MIB"] = richiesto(None if os.path.exists(poca) else "no " + poca + " beside the page")
     return t
 
 

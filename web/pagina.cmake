@@ -10,14 +10,19 @@ if(NOT DIZIONARIO_WASM_OPT OR NOT Python3_FOUND)
   message(STATUS "The page is not made: it needs wasm-opt (Debian's binaryen) and Python 3")
   return()
 endif()
+# A program of the target `bersaglio`, made able to wait, as `uscita`; the
+# tests make one of the program with little memory too.
+function(dizionario_asincrono bersaglio uscita)
+  add_custom_command(OUTPUT ${uscita}
+    COMMAND ${DIZIONARIO_WASM_OPT} $<TARGET_FILE:${bersaglio}> --asyncify
+            --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read -O2 --strip-debug --strip-producers
+            -o ${uscita}
+    DEPENDS ${bersaglio}
+    VERBATIM)
+endfunction()
 set(asincrono ${PROJECT_BINARY_DIR}/dizionario-asincrono.wasm)
 set(PAGINA ${PROJECT_BINARY_DIR}/dizionario.html)
-add_custom_command(OUTPUT ${asincrono}
-  COMMAND ${DIZIONARIO_WASM_OPT} $<TARGET_FILE:dizionario> --asyncify
-          --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read -O2 --strip-debug --strip-producers
-          -o ${asincrono}
-  DEPENDS dizionario
-  VERBATIM)
+dizionario_asincrono(dizionario ${asincrono})
 set(parti pagina.html pagina.css pagina.js componi.py)
 list(TRANSFORM parti PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 add_custom_command(OUTPUT ${PAGINA}
