@@ -558,14 +558,20 @@ async function elencoGrande(s) {
 
 // The screen, however it is laid out, is one text: selected whole, it
 // copies as it reads, line breaks and all, with nothing between its parts.
+// A screen written anew is laid out from its end a few blocks a frame:
+// that ends within a second.
 async function unTestoSolo(s) {
 	await s.alPrompt();
-	await s.s.clicca("#elenco");
+	await s.elenco(elencoDiCoppie(20000));
 	if (!await s.aspetta(`${SCHERMO}.endsWith(${JSON.stringify(T.PRIMA)})`))
-		return s.problemi.push("the word list did not lead to the lookup prompt");
-	for (const p of ["acqua", "città", "perché"])
-		await s.riga(p);
-	await s.alPrompt();
+		return s.problemi.push("the list did not lead to the lookup prompt");
+	await s.riga("parola000001");
+	// The screen is full: it ends with the answer, and grows no longer.
+	if (!await s.aspetta(`${SCHERMO}.endsWith(${JSON.stringify(T.TRADUZIONE + "word000001\n" + T.ALTRA)})`))
+		return s.problemi.push("no answer: the screen ends " + JSON.stringify((await s.schermo()).slice(-80)));
+	if (!await s.vale(`document.querySelectorAll('#uscita .rinviato').length + ' ' + (${SCHERMO}.length === ${T.PAGINA_SCROLLBACK})`,
+		"0 true", "blocks not laid out a second after a full screen", 1000))
+		return;
 	await s.vale(`(() => {
 		const u = document.getElementById('uscita'), r = document.createRange();
 		r.selectNodeContents(u);

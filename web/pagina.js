@@ -570,7 +570,8 @@ function pagina() {
 		// Where what comes fills the scrollback alone, the screen's text goes,
 		// and so does the start of what comes, unlaid out.
 		let salta = inAttesa - SCHERMO_MASSIMO;
-		if (salta > 0) {
+		const nuovo = salta >= 0;
+		if (nuovo) {
 			schermo.textContent = "";
 			ultimo = null;
 			mostrati = 0;
@@ -583,7 +584,39 @@ function pagina() {
 		daMostrare = [];
 		inAttesa = 0;
 		accorcia();
+		if (nuovo)
+			rinvia();
 		schermo.scrollTop = schermo.scrollHeight;
+	}
+
+	// A screen written anew, by a loaded list, is laid out from its end:
+	// its last blocks at once, the ones above them a few at each frame, once
+	// RIDISEGNO ms have passed with no screen written anew (laid out at once,
+	// they took WebKitGTK an eighth of a second, and again at each screen
+	// while a list loads).  Until then the engine may skip them
+	// (content-visibility, in pagina.css); the screen is one text, read out,
+	// selected and copied whole, once laid out.  A screen shown at its end
+	// stays there as they are.
+	const SUBITO = 4;  // blocks laid out at once: more than a screen
+	const PER_FOTOGRAMMA = 10;  // blocks laid out at each frame after
+	let rinviati = [];  // the blocks not yet laid out, the lowest last
+	let stesura = null, fotogramma = null;  // the timer and the frame that lay them out
+	function rinvia() {
+		rinviati = [...schermo.children].slice(0, -SUBITO);
+		for (const blocco of rinviati)
+			blocco.classList.add("rinviato");
+		clearTimeout(stesura);
+		cancelAnimationFrame(fotogramma);
+		stesura = setTimeout(() => { fotogramma = requestAnimationFrame(stendi); }, RIDISEGNO);
+	}
+
+	function stendi() {
+		const inFondo = schermo.scrollTop + schermo.clientHeight >= schermo.scrollHeight - 2;
+		for (const blocco of rinviati.splice(-PER_FOTOGRAMMA))
+			blocco.classList.remove("rinviato");
+		if (inFondo)
+			schermo.scrollTop = schermo.scrollHeight;
+		fotogramma = rinviati.length ? requestAnimationFrame(stendi) : null;
 	}
 
 	// The screen's oldest characters go, down to the scrollback's size: whole
