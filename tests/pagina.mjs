@@ -7,6 +7,7 @@
 //
 //   DIZIONARIO_CASI=storia python3 tests/pagina.py chromium build-wasi/dizionario.html
 import { readFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -16,6 +17,7 @@ import { ATTESA, COMUNE, MOTORI, SCURO, SENZA_SCRIPT, Salta, avvia, elencoDiCopp
 	from "./navigatori.mjs";
 
 const T = JSON.parse(readFileSync(0, "utf-8"));
+const [MOTORE, PAGINA] = process.argv.slice(2);
 const PROMPT = [T.PAROLA, T.TRADUZIONE, T.PRIMA, T.ALTRA];
 const dorme = ms => new Promise(fatto => setTimeout(fatto, ms));
 const SCHERMO = "document.getElementById('uscita').textContent";
@@ -659,6 +661,68 @@ async function senzaScript(s) {
 	await s.vale(SCATOLA, "", "the box after typing");
 }
 
+// The page's policy lets in its one script and one style by their SHA-256,
+// and nothing inline besides; the hashes are those of what the page holds,
+// as the engine reads it.
+async function politicaConImpronte(s) {
+	await s.alPrompt();
+	const esito = await s.valuta(`(async () => {
+		const politica = document.querySelector('meta[http-equiv="Content-Security-Policy"]').content;
+		const impronta = async testo => "'sha256-" + btoa(String.fromCharCode(...new Uint8Array(
+			await crypto.subtle.digest("SHA-256", new TextEncoder().encode(testo))))) + "'";
+		const direttive = Object.fromEntries(politica.split(";").map(d => d.trim().split(/\\s+/)).map(([n, ...v]) => [n, v.join(" ")]));
+		const attese = {
+			"script-src": (await impronta(document.scripts[0].text)) + " 'wasm-unsafe-eval'",
+			"style-src": await impronta(document.querySelector("style").textContent),
+		};
+		const problemi = Object.entries(attese).filter(([n, v]) => direttive[n] !== v).map(([n, v]) => n + " is " + direttive[n] + ", not " + v);
+		if (politica.includes("unsafe-inline"))
+			problemi.push("the policy has 'unsafe-inline'");
+		if (document.scripts.length !== 1 || document.querySelectorAll("style").length !== 1)
+			problemi.push("the page has more than one script or style");
+		return problemi.join("; ");
+	})()`);
+	if (esito)
+		s.problemi.push("the policy against the page: " + esito);
+}
+
+// A page whose script was changed after it was made does not start: the
+// screen keeps the notice that the page cannot run without its script.
+async function scriptCambiato(s) {
+	await dorme(1500);
+	await s.vale(`${SCHERMO} + " " + document.getElementById('ingresso').disabled + " " + ${RIGA_DI_STATO}.length`,
+		T.PAGINA_SENZA_SCRIPT + " true 0", "the screen, the box disabled and the status line, after 1.5 s");
+}
+
+// Trusted Types, where the engine has them: a string given to a sink that
+// makes HTML or runs script throws; Chromium must have them.
+const POZZI = [
+	"document.body.innerHTML = '<b>x</b>'",
+	"document.body.outerHTML = '<b>x</b>'",
+	"document.body.insertAdjacentHTML('beforeend', '<b>x</b>')",
+	"document.write('<b>x</b>')",
+	"setTimeout('window.eseguito = true')",
+	"document.createElement('script').text = 'window.eseguito = true'",
+];
+async function tipiFidati(s) {
+	await s.alPrompt();
+	if (!await s.valuta("'trustedTypes' in window")) {
+		if (MOTORE === "chromium")
+			return s.problemi.push("Chromium has no window.trustedTypes");
+		throw new Salta("this engine has no Trusted Types");
+	}
+	for (const pozzo of POZZI)
+		await s.vale(`(() => {
+			try {
+				${pozzo};
+			} catch (errore) {
+				return errore.name;
+			}
+			return "no error";
+		})()`, "TypeError", pozzo);
+	await s.vale(`!window.eseguito && ${SCHERMO}.endsWith(${JSON.stringify(T.PAROLA)})`, true, "nothing ran, and the page stands");
+}
+
 // The policy forbids sending the form, whatever sends it.
 async function moduloVietato(s) {
 	await s.alPrompt();
@@ -756,6 +820,28 @@ async function console_(s) {
 // after a word is read) does `guasto`, a statement in the worker that runs
 // it; the writes after it are as they were.  Served as a page of its own:
 // the worker is made from the page's script as it loads.
+// The text of the page's one `elemento` (script or style).
+function testoDi(html, elemento) {
+	const trovati = [...html.matchAll(new RegExp(`<${elemento}>([\\s\\S]*?)</${elemento}>`, "g"))];
+	if (trovati.length !== 1)
+		throw new Error(`the page has ${trovati.length} ${elemento} elements, not one`);
+	return trovati[0][1];
+}
+
+// A page changed here, with the hashes of its script and style made again
+// in its policy, as web/componi.py makes them.
+function conImpronte(html) {
+	const impronta = elemento => "'sha256-" + createHash("sha256").update(testoDi(html, elemento), "utf8").digest("base64") + "'";
+	let fatte = 0;
+	const nuova = html.replace(/(script-src|style-src) 'sha256-[^']*'/g, (_, direttiva) => {
+		fatte++;
+		return direttiva + " " + impronta(direttiva === "script-src" ? "script" : "style");
+	});
+	if (fatte !== 2)
+		throw new Error("the page's policy has no hash of its script and style to make again");
+	return nuova;
+}
+
 // The page with another program in it.
 function conProgramma(html, programma) {
 	const prima = /const PROGRAMMA = "[^"]*";/;
@@ -905,6 +991,9 @@ const CASI = [
 	["una pagina il cui WebAssembly non parte", nonParte, "senza-wasm.html"],
 	["una pagina senza script", senzaScript, "dizionario.html", SENZA_SCRIPT],
 	["la politica vieta di mandare il modulo", moduloVietato],
+	["la politica ammette lo script e lo stile della pagina per le loro impronte, e niente inline", politicaConImpronte],
+	["uno script cambiato di un byte dopo che la pagina è fatta non parte", scriptCambiato, "cambiata.html"],
+	["i Trusted Types: una stringa data a innerHTML e agli altri pozzi lancia un errore", tipiFidati],
 	["nessun errore né avviso in console, dal server e dal disco", console_],
 	["una finestra di 320x256 (400 %)", s => finestra(s, 320, 256), null],
 	["una finestra di 390x844 (un telefono)", s => finestra(s, 390, 844), null],
@@ -925,14 +1014,19 @@ function servi(pagina) {
 	const senza = html.replace(" 'wasm-unsafe-eval'", "");
 	if (senza === html)
 		throw new Error(pagina + " has no 'wasm-unsafe-eval' in its policy to take away");
+	const cambiata = html.replace("// The page's console", "// The page's Console");
+	if (cambiata === html)
+		throw new Error(pagina + " has no comment at its script's start to change");
 	const pagine = {
 		"/dizionario.html": html,
 		"/senza-wasm.html": senza,
-		"/guasto-scrittura.html": conGuasto(html, `return ${T.WASI_ENOSPC}`),
-		"/trappola.html": conGuasto(html, "throw new WebAssembly.RuntimeError('guasto di prova')"),
+		"/guasto-scrittura.html": conImpronte(conGuasto(html, `return ${T.WASI_ENOSPC}`)),
+		"/trappola.html": conImpronte(conGuasto(html, "throw new WebAssembly.RuntimeError('guasto di prova')")),
+		// One byte of the script changed, its hash not.
+		"/cambiata.html": cambiata,
 	};
 	if (T.PROGRAMMA_64MIB)
-		pagine["/poca-memoria.html"] = conProgramma(html, readFileSync(T.PROGRAMMA_64MIB));
+		pagine["/poca-memoria.html"] = conImpronte(conProgramma(html, readFileSync(T.PROGRAMMA_64MIB)));
 	const server = createServer((richiesta, risposta) => {
 		server.richieste.push(server.url + richiesta.url.slice(1));
 		const corpo = pagine[richiesta.url];
@@ -997,7 +1091,7 @@ class Conteggio {
 }
 
 async function main() {
-	const [motore, pagina] = process.argv.slice(2);
+	const [motore, pagina] = [MOTORE, PAGINA];
 	if (!MOTORI.includes(motore) || !pagina)
 		throw new Error("started by tests/pagina.py ENGINE PAGE, ENGINE one of " + MOTORI.join(", "));
 	const scelti = process.env.DIZIONARIO_CASI ? new RegExp(process.env.DIZIONARIO_CASI) : null;

@@ -259,6 +259,21 @@ function pagina() {
 		return Uint8Array.from(atob(base64), c => c.charCodeAt(0));
 	}
 
+	// The worker's script is this one, by a URL made of it once.  Under
+	// Trusted Types (the page's policy) a worker's URL must come from a
+	// policy of the page's: this one lets that URL through and nothing else.
+	const COPIONE = (() => {
+		const url = URL.createObjectURL(new Blob([document.scripts[0].textContent], { type: "text/javascript" }));
+		const politica = window.trustedTypes?.createPolicy("dizionario", {
+			createScriptURL: dato => {
+				if (dato !== url)
+					throw new TypeError("non è lo script della pagina: " + dato);
+				return dato;
+			},
+		});
+		return politica ? politica.createScriptURL(url) : url;
+	})();
+
 	let esecuzione = null;  // the run in progress
 
 	// One run, on the page's side: the worker that runs the program, and the
@@ -283,8 +298,7 @@ function pagina() {
 		// The worker, made from this script, gets the module first, then the
 		// input; the exit status, once the run has ended.
 		avvia(modulo) {
-			this.lavoratore = new Worker(URL.createObjectURL(new Blob([document.scripts[0].textContent],
-				{ type: "text/javascript" })));
+			this.lavoratore = new Worker(COPIONE);
 			this.lavoratore.onmessage = ({ data }) => this.ricevi(data);
 			this.lavoratore.onerror = evento => {
 				evento.preventDefault();
