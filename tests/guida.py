@@ -208,6 +208,9 @@ def main():
         conteggio.esito("DIZIONARIO_CASI che non trova niente: pagina.mjs fallisce e lo dice", lambda: nessun_caso(
             ["python3", os.path.join(tests, "pagina.py"), "chromium", os.path.join(a.costruzione, "dizionario.html")],
             "pagina.mjs"))
+        conteggio.esito("DIZIONARIO_CASI che non trova niente: controlli.py fallisce e lo dice", lambda: nessun_caso(
+            ["python3", os.path.join(tests, "controlli.py"), os.path.join(a.costruzione, "dizionario.html")],
+            "controlli.py"))
         conteggio.chiudi()
     conteggio.esito("l'inizio: il comando di prova del README", lambda: inizio(a.sorgente, guida))
     conteggio.esito("le gambe di CI: la tabella della guida e' GAMBE di .ci/run", lambda: gambe(a.sorgente, guida))

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""The page's sources as checkers read them: the made page is valid HTML
+to the Nu HTML Checker (vnu.jar, run with the system's Java), with no error
+and no warning, and web/pagina.js has nothing that ESLint's recommended
+rules find.  Both are npm packages that tests/package-lock.json pins
+(`npm ci` in tests/).
+
+e.g., from the project's folder, after the WASI build and `npm ci` in tests/:
+       python3 tests/controlli.py build-wasi/dizionario.html
+       DIZIONARIO_CASI=ESLint python3 tests/controlli.py build-wasi/dizionario.html
+Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
+every driver; one that finds none fails.
+
+usage: tests/controlli.py PAGE
+"""
+import base64
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+
+from comune import Conteggio, richiesto, salta
+
+QUI = os.path.dirname(os.path.abspath(__file__))
+RADICE = os.path.join(QUI, "..")
+MODULI = os.path.join(QUI, "node_modules")
+VNU = os.path.join(MODULI, "vnu-jar", "build", "dist", "vnu.jar")
+ESLINT = os.path.join(MODULI, "eslint", "bin", "eslint.js")
+
+# The checker cannot tell that the policy lets the page's one script and
+# one style in by their hashes (it warns of them as of any inline code
+# under a policy without 'unsafe-inline'): such a warning is dropped only
+# where the element's hash does stand in the policy's directive.
+INLINE = re.compile(r"^Inline (script|style) violates Content Security Policy")
+
+
+def impronta(pagina, elemento):
+    testo = re.search(r"<%s>(.*?)</%s>" % (elemento, elemento), pagina, re.S).group(1)
+    return "'sha256-%s'" % base64.b64encode(hashlib.sha256(testo.encode("utf-8")).digest()).decode("ascii")
+
+
+def ammesso(messaggio, pagina):
+    m = INLINE.match(messaggio.get("message", ""))
+    if not m or messaggio.get("type") != "info" or messaggio.get("subType") != "warning":
+        return False
+    elemento = m.group(1)
+    direttiva = re.search(r"%s-src ([^;\"]*)" % ("script" if elemento == "script" else "style"), pagina)
+    return bool(direttiva) and impronta(pagina, elemento) in direttiva.group(1).split()
+
+
+def html_valido(percorso):
+    """Problems: what the Nu HTML Checker says of the page, errors and
+    warnings, but for the inline code the policy lets in by hash."""
+    r = subprocess.run(["java", "-jar", VNU, "--format", "json", "--exit-zero-always", percorso],
+                       capture_output=True, text=True, timeout=300)
+    if r.returncode != 0:
+        return ["vnu.jar: status %d: %s" % (r.returncode, r.stderr[-2000:])]
+    with open(percorso, encoding="utf-8") as f:
+        pagina = f.read()
+    messaggi = json.loads(r.stderr)["messages"]
+    return ["%s (%s) at line %s: %s" % (m.get("type"), m.get("subType", ""), m.get("lastLine"), m.get("message"))
+            for m in messaggi if not ammesso(m, pagina)]
+
+
+def eslint():
+    """Problems: what ESLint's recommended rules find in web/pagina.js."""
+    r = subprocess.run(["node", ESLINT, "--config", os.path.join(QUI, "eslint.config.mjs"), "--max-warnings", "0",
+                        "--format", "json", os.path.join("web", "pagina.js")],
+                       cwd=RADICE, capture_output=True, text=True, timeout=300)
+    try:
+        risultati = json.loads(r.stdout)
+    except ValueError:
+        return ["eslint: status %d: %s%s" % (r.returncode, r.stdout[-2000:], r.stderr[-2000:])]
+    problemi = ["%s:%d: %s (%s)" % (os.path.basename(f["filePath"]), m.get("line", 0), m["message"], m.get("ruleId"))
+                for f in risultati for m in f["messages"]]
+    if not risultati:
+        problemi.append("eslint read no file")
+    if r.returncode != 0 and not problemi:
+        problemi.append("eslint: status %d: %s" % (r.returncode, r.stderr[-2000:]))
+    return problemi
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__.strip().splitlines()[-1])
+    pagina = os.path.abspath(sys.argv[1])
+    if not os.path.isfile(VNU) or not os.path.isfile(ESLINT):
+        salta(richiesto("the npm packages that check the page are missing: run `npm ci` in tests/"))
+    conteggio = Conteggio()
+    conteggio.esito("la pagina fatta e' HTML valido, senza avvisi (Nu HTML Checker)", lambda: html_valido(pagina))
+    conteggio.esito("web/pagina.js e le regole raccomandate di ESLint", eslint)
+    conteggio.chiudi()
+
+
+if __name__ == "__main__":
+    main()
