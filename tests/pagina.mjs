@@ -564,16 +564,21 @@ async function elencoGrande(s) {
 // that ends within a second.
 async function unTestoSolo(s) {
 	await s.alPrompt();
+	// A narrow window: a block laid out is much taller than the room kept
+	// for it before.
+	await s.s.dimensioni(390, 844);
 	await s.elenco(elencoDiCoppie(20000));
 	if (!await s.aspetta(`${SCHERMO}.endsWith(${JSON.stringify(T.PRIMA)})`))
 		return s.problemi.push("the list did not lead to the lookup prompt");
+	// Laid out above the view, the blocks leave the screen at its end.
+	if (!await s.vale(`document.querySelectorAll('#uscita .rinviato').length + ' ' + (${SCHERMO}.length === ${T.PAGINA_SCROLLBACK}) +
+		' ' + (u => u.scrollTop + u.clientHeight >= u.scrollHeight - 2)(document.getElementById('uscita'))`,
+		"0 true true", "blocks not laid out a second after a full screen, the screen whole, at its end", 1000))
+		return;
 	await s.riga("parola000001");
 	// The screen is full: it ends with the answer, and grows no longer.
 	if (!await s.aspetta(`${SCHERMO}.endsWith(${JSON.stringify(T.TRADUZIONE + "word000001\n" + T.ALTRA)})`))
 		return s.problemi.push("no answer: the screen ends " + JSON.stringify((await s.schermo()).slice(-80)));
-	if (!await s.vale(`document.querySelectorAll('#uscita .rinviato').length + ' ' + (${SCHERMO}.length === ${T.PAGINA_SCROLLBACK})`,
-		"0 true", "blocks not laid out a second after a full screen", 1000))
-		return;
 	await s.vale(`(() => {
 		const u = document.getElementById('uscita'), r = document.createRange();
 		r.selectNodeContents(u);

@@ -142,11 +142,11 @@ def mutanti(sorgente, estensione=".cpp"):
 def righe_della_funzione(sorgente, nome):
     """The lines, first and last, of each definition of function `nome` (the
     platform part defines some twice): from its head at the start of a line
-    to the brace that closes it there; in the page's script, a method too,
-    from its head one tab in to the brace there."""
+    to the brace that closes it there; in the page's script, a method or a
+    function of pagina() too, from its head one tab in to the brace there."""
     righe = sorgente.split("\n")
     teste = [(re.compile(r"^(\[\[\w+\]\] )?[A-Za-z].*\b%s\(" % re.escape(nome)), "}"),
-             (re.compile(r"^\t(async )?%s\(.*\{$" % re.escape(nome)), "\t}")]
+             (re.compile(r"^\t(async )?(function )?%s\(.*\{$" % re.escape(nome)), "\t}")]
     intervalli = []
     for i, riga in enumerate(righe):
         for testa, chiusa in teste:
