@@ -13,8 +13,6 @@ every driver; one that finds none fails.
 
 usage: tests/controlli.py PAGE
 """
-import base64
-import hashlib
 import json
 import os
 import re
@@ -25,6 +23,8 @@ from comune import Conteggio, richiesto, salta
 
 QUI = os.path.dirname(os.path.abspath(__file__))
 RADICE = os.path.join(QUI, "..")
+sys.path.insert(0, os.path.join(RADICE, "web"))
+from componi import impronta  # noqa: E402  (the hash, as the page is made with it)
 MODULI = os.path.join(QUI, "node_modules")
 VNU = os.path.join(MODULI, "vnu-jar", "build", "dist", "vnu.jar")
 ESLINT = os.path.join(MODULI, "eslint", "bin", "eslint.js")
@@ -34,11 +34,6 @@ ESLINT = os.path.join(MODULI, "eslint", "bin", "eslint.js")
 # under a policy without 'unsafe-inline'): such a warning is dropped only
 # where the element's hash does stand in the policy's directive.
 INLINE = re.compile(r"^Inline (script|style) violates Content Security Policy")
-
-
-def impronta(pagina, elemento):
-    testo = re.search(r"<%s>(.*?)</%s>" % (elemento, elemento), pagina, re.S).group(1)
-    return "'sha256-%s'" % base64.b64encode(hashlib.sha256(testo.encode("utf-8")).digest()).decode("ascii")
 
 
 def ammesso(messaggio, pagina):
