@@ -560,8 +560,8 @@ async function elencoGrande(s) {
 
 // The screen, however it is laid out, is one text: selected whole, it
 // copies as it reads, line breaks and all, with nothing between its parts.
-// A screen written anew is laid out from its end a few blocks a frame:
-// that ends within a second.
+// A screen written anew is laid out from its end a few blocks a frame,
+// soon after: how soon is bench/pagina.mjs's to measure, not this case's.
 async function unTestoSolo(s) {
 	await s.alPrompt();
 	// A narrow window: a block laid out is much taller than the room kept
@@ -573,7 +573,7 @@ async function unTestoSolo(s) {
 	// Laid out above the view, the blocks leave the screen at its end.
 	if (!await s.vale(`document.querySelectorAll('#uscita .rinviato').length + ' ' + (${SCHERMO}.length === ${T.PAGINA_SCROLLBACK}) +
 		' ' + (u => u.scrollTop + u.clientHeight >= u.scrollHeight - 2)(document.getElementById('uscita'))`,
-		"0 true true", "blocks not laid out a second after a full screen, the screen whole, at its end", 1000))
+		"0 true true", "every block laid out after a full screen, the screen whole, at its end", ATTESA))
 		return;
 	await s.riga("parola000001");
 	// The screen is full: it ends with the answer, and grows no longer.
