@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The page's sources as checkers read them: the made page is valid HTML
 to the Nu HTML Checker (vnu.jar, run with the system's Java), with no error
-and no warning, and web/pagina.js has nothing that ESLint's recommended
-rules find.  Both are npm packages that tests/package-lock.json pins
+and no warning, and the page's script, its parts in web/ and their tests in
+tests/parti/, has nothing that ESLint's recommended rules find.  Both are npm packages that tests/package-lock.json pins
 (`npm ci` in tests/).
 
 e.g., from the project's folder, after the WASI build and `npm ci` in tests/:
@@ -60,9 +60,10 @@ def html_valido(percorso):
 
 
 def eslint():
-    """Problems: what ESLint's recommended rules find in web/pagina.js."""
+    """Problems: what ESLint's recommended rules find in the page's parts
+    and their tests."""
     r = subprocess.run(["node", ESLINT, "--config", os.path.join(QUI, "eslint.config.mjs"), "--max-warnings", "0",
-                        "--format", "json", os.path.join("web", "pagina.js")],
+                        "--format", "json", "web/*.js", "tests/parti/*.mjs"],
                        cwd=RADICE, capture_output=True, text=True, timeout=300)
     try:
         risultati = json.loads(r.stdout)
@@ -85,7 +86,7 @@ def main():
         salta(richiesto("the npm packages that check the page are missing: run `npm ci` in tests/"))
     conteggio = Conteggio()
     conteggio.esito("la pagina fatta e' HTML valido, senza avvisi (Nu HTML Checker)", lambda: html_valido(pagina))
-    conteggio.esito("web/pagina.js e le regole raccomandate di ESLint", eslint)
+    conteggio.esito("lo script della pagina e le regole raccomandate di ESLint", eslint)
     conteggio.chiudi()
 
 

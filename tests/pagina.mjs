@@ -1019,7 +1019,7 @@ function servi(pagina) {
 	const senza = html.replace(" 'wasm-unsafe-eval'", "");
 	if (senza === html)
 		throw new Error(pagina + " has no 'wasm-unsafe-eval' in its policy to take away");
-	const cambiata = html.replace("// The page's console", "// The page's Console");
+	const cambiata = html.replace("// web/limiti.js", "// web/Limiti.js");
 	if (cambiata === html)
 		throw new Error(pagina + " has no comment at its script's start to change");
 	const pagine = {

@@ -23,8 +23,10 @@ endfunction()
 set(asincrono ${PROJECT_BINARY_DIR}/dizionario-asincrono.wasm)
 set(PAGINA ${PROJECT_BINARY_DIR}/dizionario.html)
 dizionario_asincrono(dizionario ${asincrono})
-set(parti pagina.html pagina.css pagina.js componi.py)
-list(TRANSFORM parti PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+# The script's parts, every one of which componi.py checks is in its list.
+file(GLOB parti CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.js)
+list(APPEND parti ${CMAKE_CURRENT_LIST_DIR}/pagina.html ${CMAKE_CURRENT_LIST_DIR}/pagina.css
+     ${CMAKE_CURRENT_LIST_DIR}/componi.py)
 add_custom_command(OUTPUT ${PAGINA}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/componi.py ${asincrono} ${ELENCO} ${PAGINA}
   DEPENDS ${asincrono} ${parti} ${ELENCO}

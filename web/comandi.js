@@ -1,0 +1,156 @@
+// The controls and the keys: what the user does in the box and with the
+// buttons, turned into what the page does (pagina.js).  Keys as at a
+// terminal: Enter hands a line over, Ctrl-D ends the input or hands over
+// what is typed, Ctrl-C stops the run, the arrows walk the history, Tab is
+// a blank between words.
+import { IN_CORSO, TAGLIATA } from "./testi.js";
+
+export class Comandi {
+	constructor(pagina) {
+		this.pagina = pagina;
+		this.el = pagina.el;
+		this.componendo = false;  // an input method composes: Enter and the arrows are its own
+		this.esc = false;  // the last key was Esc
+	}
+
+	collega() {
+		const { riga, fine, ferma, elenco, file, nuova } = this.el;
+		riga.addEventListener("compositionstart", () => { this.componendo = true; });
+		riga.addEventListener("compositionend", () => { this.componendo = false; });
+		riga.form.addEventListener("submit", evento => this.invio(evento));
+		riga.addEventListener("paste", evento => this.incolla(evento));
+		riga.addEventListener("keydown", evento => this.tasto(evento));
+		fine.addEventListener("click", () => {
+			this.fineInput();
+			riga.focus();
+		});
+		elenco.addEventListener("click", () => this.pagina.daiElenco());
+		file.addEventListener("change", () => this.scelto());
+		ferma.addEventListener("click", () => this.interrompi());
+		nuova.addEventListener("click", () => this.pagina.nuovaEsecuzione());
+		this.pagina.documento.defaultView.addEventListener("beforeunload", evento => this.uscendo(evento));
+	}
+
+	// What is typed in the box, handed over without a line break.
+	consegna() {
+		const { riga } = this.el;
+		if (riga.value !== "")
+			this.pagina.invia(riga.value);
+		riga.value = "";
+		this.pagina.storia.riparti();
+	}
+
+	// The end of input, after what is typed: nothing typed is lost.
+	fineInput() {
+		this.consegna();
+		this.pagina.chiudiInput();
+	}
+
+	mandaRiga(testo) {
+		this.pagina.storia.ricorda(testo);
+		this.pagina.invia(testo + "\n");
+	}
+
+	invio(evento) {
+		evento.preventDefault();
+		if (this.componendo)
+			return;
+		this.mandaRiga(this.el.riga.value);
+		this.el.riga.value = "";
+	}
+
+	// Ctrl-C, or the button: the run ends at once; what is typed in the box
+	// stays on the screen, as a terminal shows a line cut short by ^C.
+	interrompi() {
+		const { esecuzione, schermo } = this.pagina;
+		if (esecuzione.terminata)
+			return;
+		schermo.eco(this.el.riga.value + "^C\n");
+		this.el.riga.value = "";
+		esecuzione.ferma();
+	}
+
+	// A paste is taken here, whole, as a terminal takes it: each line it ends
+	// is handed over, and what follows the last line break stays in the box.
+	// Left to the engine, a box drops line breaks, gluing two words into one,
+	// and WebKit's keeps 524,288 characters of it; a box that still cannot
+	// hold it all says so.
+	incolla(evento) {
+		const testo = evento.clipboardData?.getData("text/plain");
+		if (!testo)
+			return;
+		evento.preventDefault();
+		const { riga } = this.el;
+		const dopo = riga.value.slice(riga.selectionEnd);
+		const righe = (riga.value.slice(0, riga.selectionStart) + testo).split(/\r\n|\r|\n/);
+		const ultima = righe.pop();
+		for (const r of righe)
+			this.mandaRiga(r);
+		riga.value = ultima + dopo;
+		if (riga.value.length !== ultima.length + dopo.length)
+			this.pagina.avvisa(TAGLIATA(riga.value.length, ultima.length + dopo.length));
+		riga.setSelectionRange(ultima.length, ultima.length);
+	}
+
+	// A key in the box.  Tab is a blank between words; Shift-Tab leaves the
+	// box, and so does Tab right after Esc, so that no keyboard is trapped
+	// here.  With text selected in the box, Ctrl-C copies, as the browser
+	// has it.
+	tasto(evento) {
+		const altri = evento.altKey || evento.metaKey, dopoEsc = this.esc, { riga } = this.el;
+		this.esc = evento.key === "Escape";
+		if (evento.isComposing || this.componendo)
+			return;
+		const ctrl = evento.ctrlKey && !altri, lettera = evento.key.toLowerCase();
+		if (evento.key === "Tab" && !evento.shiftKey && !evento.ctrlKey && !altri && !dopoEsc)
+			this.fatto(evento, () => riga.setRangeText("\t", riga.selectionStart, riga.selectionEnd, "end"));
+		else if (ctrl && lettera === "c" && riga.selectionStart === riga.selectionEnd)
+			this.fatto(evento, () => this.interrompi());
+		else if (ctrl && lettera === "d")
+			this.fatto(evento, () => this.ctrlD());
+		else if (!evento.ctrlKey && !altri && !evento.shiftKey && (evento.key === "ArrowUp" || evento.key === "ArrowDown"))
+			this.fatto(evento, () => this.freccia(evento.key === "ArrowUp" ? -1 : 1));
+	}
+
+	// A key taken by the page, not the browser.
+	fatto(evento, azione) {
+		evento.preventDefault();
+		azione();
+	}
+
+	// Ctrl-D as at a terminal: on an empty line it ends the input; after some
+	// text it hands that text over without a line break.
+	ctrlD() {
+		if (this.el.riga.value === "")
+			this.fineInput();
+		else
+			this.consegna();
+	}
+
+	freccia(verso) {
+		const { riga } = this.el, testo = this.pagina.storia.passo(verso, riga.value);
+		if (testo !== null) {
+			riga.value = testo;
+			riga.setSelectionRange(testo.length, testo.length);
+		}
+	}
+
+	// A chosen file takes its place in the input at once: what is typed while
+	// it is read reaches the program after it.
+	scelto() {
+		const { file } = this.el, scelto = file.files[0];
+		file.value = "";
+		if (scelto)
+			this.pagina.scegli(scelto);
+	}
+
+	// Leaving the page would lose a run that holds what the user gave it: the
+	// browser asks first, where it lets a page ask.
+	uscendo(evento) {
+		const { esecuzione } = this.pagina;
+		if (esecuzione?.inviato && !esecuzione.terminata) {
+			evento.preventDefault();
+			evento.returnValue = IN_CORSO;  // what older engines ask for
+		}
+	}
+}
