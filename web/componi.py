@@ -132,16 +132,15 @@ def dichiarati(simb):
 
 
 def controlla(parti):
-    """What the join relies on, for `parti` {name: text}, in PARTI's order:
+    """What the join relies on, for `parti` {name: text}, every script in
+    web/, in PARTI's order:
     every part listed exists and every script beside them is listed; a part
     uses another's names only by importing them from a part before it, of
     names that part exports; no top-level name is declared twice; nothing
     touches `document` at the top level, since the worker runs the same
     script without one.  The problems found."""
-    problemi = []
-    presenti = {os.path.basename(p) for p in glob.glob(os.path.join(QUI, "*.js"))}
-    problemi += ["%s is listed in PARTI but missing" % n for n in PARTI if n not in presenti]
-    problemi += ["%s is not listed in PARTI" % n for n in sorted(presenti - set(PARTI))]
+    problemi = ["%s is listed in PARTI but missing" % n for n in PARTI if n not in parti]
+    problemi += ["%s is not listed in PARTI" % n for n in sorted(set(parti) - set(PARTI))]
     esportati, di_chi = {}, {}
     for n in PARTI:
         righe = parti.get(n, "").split("\n")
@@ -193,7 +192,7 @@ def unito(parti):
 
 
 def script():
-    parti = {n: testo(n) for n in PARTI if os.path.exists(os.path.join(QUI, n))}
+    parti = {os.path.basename(p): testo(p) for p in glob.glob(os.path.join(QUI, "*.js"))}
     problemi = controlla(parti)
     if problemi:
         sys.exit("web/componi.py: the script's parts cannot be joined:\n  " + "\n  ".join(problemi))

@@ -1,0 +1,66 @@
+// A DOM of the least the screen uses, for the parts' tests under node:
+// elements that hold text nodes and elements, in order.
+class Testo {
+	constructor(testo) {
+		this.testo = testo;
+		this.genitore = null;
+	}
+
+	get textContent() {
+		return this.testo;
+	}
+
+	set textContent(testo) {
+		this.testo = testo;
+	}
+
+	remove() {
+		this.genitore.figli.splice(this.genitore.figli.indexOf(this), 1);
+	}
+}
+
+export class Elemento extends Testo {
+	constructor(documento) {
+		super("");
+		this.ownerDocument = documento;
+		this.figli = [];
+		this.className = "";
+		this.scrollTop = this.clientHeight = this.scrollHeight = 0;
+		const classi = new Set();
+		this.classList = { add: c => classi.add(c), remove: c => classi.delete(c), contains: c => classi.has(c) };
+	}
+
+	get textContent() {
+		return this.figli.map(f => f.textContent).join("");
+	}
+
+	set textContent(testo) {
+		this.figli = [];
+		if (testo)
+			this.append(testo);
+	}
+
+	get children() {
+		return this.figli.filter(f => f instanceof Elemento);
+	}
+
+	get firstChild() {
+		return this.figli[0] ?? null;
+	}
+
+	append(figlio) {
+		const nodo = typeof figlio === "string" ? new Testo(figlio) : figlio;
+		nodo.genitore = this;
+		this.figli.push(nodo);
+	}
+}
+
+export function documento() {
+	const d = { createElement: () => new Elemento(d) };
+	return d;
+}
+
+// The frame and timer calls the screen makes, doing nothing: the tests
+// draw when they choose.
+globalThis.requestAnimationFrame ??= () => 0;
+globalThis.cancelAnimationFrame ??= () => {};

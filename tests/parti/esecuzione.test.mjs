@@ -1,0 +1,185 @@
+// A run, driven with a worker and a file of the test's own, and a listener
+// that writes down what it hears: node --test tests/parti/
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { Esecuzione, STATO_IN_CORSO, STATO_NON_AVVIATA, STATO_TERMINATA } from "../../web/esecuzione.js";
+import { BLOCCO_FILE, INTERROTTA } from "../../web/limiti.js";
+import { AllaPagina } from "../../web/messaggi.js";
+
+// What the page posts to the worker, as [kind, what it carries].
+class Lavoratore {
+	constructor() {
+		this.posta = [];
+		this.terminato = false;
+	}
+
+	postMessage(messaggio) {
+		const [tipo] = Object.keys(messaggio);
+		this.posta.push([tipo, tipo === "byte" ? new TextDecoder().decode(messaggio.byte) : messaggio[tipo]]);
+	}
+
+	terminate() {
+		this.terminato = true;
+	}
+
+	// A message from the program, as the worker sends it.
+	dice(messaggio) {
+		this.onmessage({ data: messaggio });
+	}
+}
+
+// Every call of the run to its listener, as [name, ...arguments].
+function ascolto() {
+	const sentito = [];
+	return [sentito, new Proxy({}, { get: (_, nome) => (...argomenti) => sentito.push([nome, ...argomenti]) })];
+}
+
+// A file of `size` bytes of "x", whose reads wait until the test lets them
+// go (`lascia`), or fail from block `rotto` on.
+function file(size, rotto = Infinity) {
+	const letture = [];
+	return {
+		name: "elenco.txt", size, letture,
+		slice(da, a) {
+			return { arrayBuffer: () => new Promise((fatto, fallito) => letture.push(() => {
+				if (da / BLOCCO_FILE >= rotto)
+					fallito(new Error("letto no"));
+				else
+					fatto(new TextEncoder().encode("x".repeat(Math.min(a, size) - da)).buffer);
+			})) };
+		},
+		async lascia() {
+			letture.shift()();
+			await new Promise(fatto => setImmediate(fatto));
+		},
+	};
+}
+
+const byte = testo => new TextEncoder().encode(testo);
+const avvio = () => Promise.resolve("il modulo");
+
+async function avviata(modulo = avvio()) {
+	const lavoratore = new Lavoratore(), [sentito, listener] = ascolto();
+	const run = new Esecuzione(() => lavoratore, listener);
+	await run.avvia(modulo);
+	return { run, lavoratore, sentito };
+}
+
+test("the module first, then the input in the order given, then its end", async () => {
+	const lavoratore = new Lavoratore(), [, listener] = ascolto();
+	const run = new Esecuzione(() => lavoratore, listener);
+	run.dai(byte("casa house\n"));
+	run.dai(byte(""));
+	const avviando = run.avvia(avvio());
+	assert.equal(run.stato, STATO_NON_AVVIATA);
+	run.dai(byte("*\n"));
+	run.chiudi();
+	run.dai(byte("tardi\n"));
+	await avviando;
+	assert.equal(run.stato, STATO_IN_CORSO);
+	assert.deepEqual(lavoratore.posta, [["modulo", "il modulo"], ["byte", "casa house\n"], ["byte", "*\n"], ["fine", true]]);
+});
+
+test("a stop before the program runs ends the run at once, and no program starts after", async () => {
+	let compilato;
+	const modulo = new Promise(fatto => { compilato = fatto; });
+	const [sentito, listener] = ascolto();
+	let fatti = 0;
+	const run = new Esecuzione(() => { fatti++; return new Lavoratore(); }, listener);
+	const avviando = run.avvia(modulo);
+	run.dai(byte("casa"));
+	run.ferma();
+	assert.equal(run.stato, STATO_TERMINATA);
+	assert.deepEqual(sentito, [["terminata", INTERROTTA, ""]]);
+	compilato("il modulo");
+	await avviando;
+	run.ferma();
+	assert.equal(fatti, 0, "workers made");
+	assert.deepEqual(sentito, [["terminata", INTERROTTA, ""]]);
+});
+
+test("what the program writes, its waits and its end reach the listener", async () => {
+	const { run, lavoratore, sentito } = await avviata();
+	lavoratore.dice(AllaPagina.scritti([["Carica ", false]]));
+	lavoratore.dice(AllaPagina.attende([["Parola: ", false]]));
+	lavoratore.dice(AllaPagina.codice([["dizionario: guasto\n", true]], 1));
+	lavoratore.dice(AllaPagina.scritti([["dopo", false]]));
+	assert.deepEqual(sentito, [["scritto", "Carica ", false], ["scritto", "Parola: ", false], ["attende"],
+		["scritto", "dizionario: guasto\n", true], ["terminata", 1, ""]]);
+	assert.ok(lavoratore.terminato);
+	assert.ok(run.finito);
+});
+
+test("a program that cannot start: the listener is told, and the run takes nothing", async () => {
+	const { run, lavoratore, sentito } = await avviata();
+	lavoratore.dice(AllaPagina.nonParte(new Error("no")));
+	run.dai(byte("casa\n"));
+	assert.deepEqual(sentito, [["nonParte", "Error: no"]]);
+	assert.ok(lavoratore.terminato);
+	assert.deepEqual(lavoratore.posta.map(([tipo]) => tipo), ["modulo"]);
+	const fallita = await avviata(Promise.reject(new Error("compilato no")));
+	assert.deepEqual(fallita.sentito.map(([nome]) => nome), ["nonParte"]);
+});
+
+test("a file in blocks as the program asks, and what is typed meanwhile after it", async () => {
+	const { run, lavoratore, sentito } = await avviata();
+	const f = file(2 * BLOCCO_FILE + 10);
+	run.scegli(f);
+	run.dai(byte("casa\n"));
+	assert.ok(run.fileInCoda());
+	assert.equal(f.letture.length, 0, "nothing read before the program asks");
+	lavoratore.dice(AllaPagina.attende([]));
+	await f.lascia();
+	assert.equal(f.letture.length, 1, "the next block is read meanwhile");
+	lavoratore.dice(AllaPagina.ancora());
+	await f.lascia();
+	lavoratore.dice(AllaPagina.attende([]));
+	await f.lascia();
+	assert.deepEqual(lavoratore.posta.map(([tipo, dati]) => [tipo, dati.length]),
+		[["modulo", 9], ["byte", BLOCCO_FILE], ["byte", BLOCCO_FILE], ["byte", 10], ["byte", 5]]);
+	assert.equal(lavoratore.posta.at(-1)[1], "casa\n");
+	assert.ok(!run.fileInCoda());
+	assert.deepEqual(sentito.filter(([nome]) => nome !== "attende"), [
+		["inLettura", "elenco.txt", 0, f.size], ["inLettura", "elenco.txt", 0, f.size],
+		["inLettura", "elenco.txt", BLOCCO_FILE, f.size], ["inLettura", "elenco.txt", BLOCCO_FILE, f.size],
+		["inLettura", "elenco.txt", 2 * BLOCCO_FILE, f.size], ["inLettura", "elenco.txt", 2 * BLOCCO_FILE, f.size],
+		["fileDato"]]);
+});
+
+test("a file that cannot be read is left out, and the input goes on", async () => {
+	const { run, lavoratore, sentito } = await avviata();
+	const f = file(BLOCCO_FILE, 0);
+	const errore = console.error;
+	console.error = () => {};
+	try {
+		run.scegli(f);
+		run.dai(byte("casa\n"));
+		lavoratore.dice(AllaPagina.attende([]));
+		await f.lascia();
+	} finally {
+		console.error = errore;
+	}
+	assert.deepEqual(sentito.at(-1), ["fileIlleggibile", "elenco.txt"]);
+	assert.deepEqual(lavoratore.posta.slice(1), [["byte", "casa\n"]]);
+	assert.equal(run.stato, STATO_IN_CORSO);
+});
+
+test("a run that ends inside a file says how much of it was given", async () => {
+	const { run, lavoratore, sentito } = await avviata();
+	const f = file(3 * BLOCCO_FILE);
+	run.scegli(f);
+	lavoratore.dice(AllaPagina.attende([]));
+	await f.lascia();
+	run.ferma();
+	assert.deepEqual(sentito.at(-1), ["terminata", INTERROTTA,
+		`Del file «elenco.txt» il programma ha avuto ${BLOCCO_FILE} byte di ${3 * BLOCCO_FILE}.`]);
+	await f.lascia();
+	assert.equal(lavoratore.posta.length, 2, "no block after the end");
+});
+
+test("an empty file is no input at all", async () => {
+	const { run, lavoratore, sentito } = await avviata();
+	run.scegli(file(0));
+	assert.ok(!run.inviato);
+	assert.deepEqual([sentito, lavoratore.posta.length], [[], 1]);
+});
