@@ -17,7 +17,7 @@ export default [
 		},
 	},
 	{
-		files: ["tests/parti/*.mjs"],
+		files: ["tests/parti/*.mjs", "tests/pagina/*.mjs", "tests/pagina.mjs"],
 		languageOptions: { ecmaVersion: "latest", sourceType: "module", globals: { ...globals.node } },
 	},
 ];

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The page in a real browser, one engine a run: Chromium, Firefox ESR or
-WebKitGTK's MiniBrowser (under xvfb-run).  The sessions are tests/pagina.mjs,
-driven through tests/navigatori.mjs with the npm packages that
-tests/package-lock.json pins (`npm ci` in tests/); this hands it the texts
-the page must show, spelled out in comune.py and the README, so that the two
-cannot drift apart.  Nothing is needed on its standard input.
+WebKitGTK's MiniBrowser (under xvfb-run).  The cases are tests/pagina.mjs
+and tests/pagina/, driven through tests/navigatori.mjs with the npm
+packages that tests/package-lock.json pins (`npm ci` in tests/); this hands
+them the texts the page must show, spelled out in comune.py and the README,
+so that the two cannot drift apart, and the pages they serve: the page, and
+pages of its own made from it with web/componi.py's hash.  Nothing is
+needed on its standard input.
 
 e.g., from the project's folder, after the WASI build and `npm ci` in tests/:
        python3 tests/pagina.py firefox build-wasi/dizionario.html
@@ -15,10 +17,14 @@ stops at the first failing case.
 
 usage: tests/pagina.py ENGINE PAGE    (ENGINE: chromium, firefox or webkit)
 """
+import base64
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import comune
 from comune import richiesto, salta
@@ -26,7 +32,78 @@ from leggimi import blocchi, sessione_del_leggimi
 
 QUI = os.path.dirname(os.path.abspath(__file__))
 RADICE = os.path.join(QUI, "..")
+WASI_ENOSPC = 51
 ELENCO = os.path.join(RADICE, "dati", "parole-italiano-inglese.txt")
+sys.path.insert(0, os.path.join(RADICE, "web"))
+from componi import impronta  # noqa: E402  (the hash, as the page is made with it)
+
+# In the page whose program's second write to standard output (the first
+# after a word is read) does %s, a statement in the worker that runs it;
+# the writes after it are as they were.
+GUASTO = """
+if (typeof document === "undefined") {
+	const scrivi = Programma.prototype.scrivi;
+	let volte = 0;
+	Programma.prototype.scrivi = function (fd, ...resto) {
+		if (fd === 1 && ++volte === 2) {
+			%s;
+		}
+		return scrivi.call(this, fd, ...resto);
+	};
+}
+"""
+# In the page whose program takes three seconds to compile, as on a slow
+# device: the page's WebAssembly.compile waits first.
+LENTA = """
+if (typeof document !== "undefined") {
+	const compila = WebAssembly.compile;
+	WebAssembly.compile = byte => new Promise(fatto => setTimeout(fatto, 3000)).then(() => compila(byte));
+}
+"""
+
+
+def cambiata(html, vecchio, nuovo):
+    """`html` with `vecchio` made `nuovo`, once; it must be there."""
+    assert html.count(vecchio) >= 1, "the page has no %r to change" % vecchio
+    return html.replace(vecchio, nuovo, 1)
+
+
+def con_impronte(html):
+    """The page changed here, with the hashes of its script and style made
+    again in its policy, as web/componi.py makes them."""
+    for direttiva, elemento in (("script-src", "script"), ("style-src", "style")):
+        html, fatte = re.subn(r"%s '[^']*'" % direttiva, lambda _: "%s %s" % (direttiva, impronta(html, elemento)), html)
+        assert fatte == 1, "the page's policy has no hash of its %s" % elemento
+    return html
+
+
+def con_codice(html, codice, dopo):
+    """The page with `codice` in its script just after `dopo`."""
+    return con_impronte(cambiata(html, dopo, dopo + codice))
+
+
+def varianti(pagina, poca):
+    """The pages the cases open from the server, by name: the page, and
+    pages of its own for the cases that need them."""
+    with open(pagina, encoding="utf-8") as f:
+        html = f.read()
+    fine_script = html[:html.rindex("</script>")]
+    pagine = {
+        "dizionario.html": html,
+        "senza-wasm.html": cambiata(html, " 'wasm-unsafe-eval'", ""),
+        "guasto-scrittura.html": con_impronte(fine_script + GUASTO % ("return %d" % WASI_ENOSPC) + html[len(fine_script):]),
+        "trappola.html": con_impronte(fine_script + GUASTO % "throw new WebAssembly.RuntimeError('guasto di prova')"
+                                      + html[len(fine_script):]),
+        "compilazione-lenta.html": con_codice(html, LENTA, '"use strict";\n'),
+        # One byte of the script changed, its hash not.
+        "cambiata.html": cambiata(html, "// web/limiti.js", "// web/Limiti.js"),
+    }
+    if poca:
+        with open(poca, "rb") as f:
+            programma = base64.b64encode(f.read()).decode("ascii")
+        pagine["poca-memoria.html"] = con_impronte(re.sub(r'const PROGRAMMA = "[^"]*";',
+                                                          lambda _: 'const PROGRAMMA = "%s";' % programma, html, count=1))
+    return pagine
 
 
 def testi(pagina):
@@ -36,7 +113,7 @@ def testi(pagina):
     t = {n: getattr(comune, n).decode() for n in nomi}
     t.update({n: getattr(comune, n) for n in dir(comune) if n.startswith("PAGINA_")})
     # A write that fails as on a full disk: WASI's code for it, and the line.
-    t["WASI_ENOSPC"] = 51
+    t["WASI_ENOSPC"] = WASI_ENOSPC
     t["ERRORE_DI_SCRITTURA"] = comune.riga_di_errore("errore di scrittura", "ENOSPC").decode()
     parole, _ = sessione_del_leggimi()
     t["LEGGIMI_RIGHE"] = parole.decode().splitlines()
@@ -52,7 +129,7 @@ def testi(pagina):
     poca = os.path.join(os.path.dirname(os.path.abspath(pagina)), "dizionario-64mib-asincrono.wasm")
     t["PROGRAMMA_64MIB"] = poca if os.path.exists(poca) else None
     t["SENZA_64MIB"] = richiesto(None if os.path.exists(poca) else "no " + poca + " beside the page")
-    return t
+    return t, varianti(pagina, t["PROGRAMMA_64MIB"])
 
 
 def main():
@@ -65,7 +142,17 @@ def main():
     if motore == "webkit":
         # MiniBrowser has no headless mode: it gets a display of its own.
         comando = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + comando
-    r = subprocess.run(comando, input=json.dumps(testi(pagina)).encode())
+    t, pagine = testi(pagina)
+    cartella = tempfile.mkdtemp(prefix="pagine-")
+    try:
+        t["PAGINE"] = {}
+        for nome, html in pagine.items():
+            t["PAGINE"][nome] = os.path.join(cartella, nome)
+            with open(t["PAGINE"][nome], "w", encoding="utf-8", newline="\n") as f:
+                f.write(html)
+        r = subprocess.run(comando, input=json.dumps(t).encode())
+    finally:
+        shutil.rmtree(cartella, ignore_errors=True)
     sys.exit(r.returncode)
 
 

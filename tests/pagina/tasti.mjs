@@ -1,0 +1,131 @@
+// The box's keys: Tab, pastes, an input method, and the history on the
+// arrows.
+import { T, dorme, E, STATO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, carica, cerca, CASA } from "./comune.mjs";
+
+// A Tab typed in the box is a blank between words, as at a terminal; Esc
+// and Tab leave the box, which traps no keyboard.
+async function tabNellaCasella(s) {
+	await s.riga("casa house");
+	await s.riga("cane", false);
+	await s.s.tasto("Tab");
+	await s.s.scrivi("dog");
+	await s.vale("document.activeElement.id + ' ' + JSON.stringify(" + SCATOLA + ")", 'ingresso "cane\\tdog"',
+		"the focus and the box after cane, Tab, dog");
+	await s.s.tasto("Invio");
+	s.dopo += "\tdog\n".length;
+	await s.riga("*");
+	await s.riga("cane");
+	await s.schermoÈ(carica("casa house", "cane\tdog") + "*\n" + T.RICERCA + T.PRIMA + cerca([["cane", "dog"]]));
+	await s.s.tasto("Esc");
+	await s.s.tasto("Tab");
+	await s.vale(`document.activeElement.id + ' ' + ${STATO}`, "fine undefined", "the focus after Esc and Tab, and the run");
+}
+
+// A pasted text, as the engine hands it to the page (Firefox gives a
+// ClipboardEvent made here no data of its own).
+function incolla(s, testo) {
+	return s.valuta(`(() => {
+		const evento = new Event("paste", { bubbles: true, cancelable: true });
+		const testo = ${JSON.stringify(testo)};
+		Object.defineProperty(evento, "clipboardData", { value: { getData: tipo => tipo === "text/plain" ? testo : "" } });
+		const r = ${E.riga};
+		r.focus();
+		r.dispatchEvent(evento);
+	})()`);
+}
+
+// A pasted line break hands a line over, as at a terminal, and a pasted
+// line reaches the program whole, however long: a key of 600,000
+// characters is found, the same cut to 524,288 (WebKit's box) is not.  What
+// stays in the box after the last line break is whole too, or the page
+// says that the box cut it.
+async function rigaIncollata(s) {
+	await s.alPrompt();
+	const lunga = "x".repeat(600000);
+	await incolla(s, lunga + " lunga\n*\n" + lunga.slice(0, 524288) + "\n");
+	// Lines given at once are read out as a list is: the last line ended
+	// and the prompt.
+	await s.vale(`${ANNUNCIO}.endsWith(${JSON.stringify(T.NON_TROVATO + T.ALTRA.trim())})`, true,
+		"read out after the key cut to 524,288: the answer");
+	await incolla(s, lunga);
+	const tenuti = await s.valuta(SCATOLA + ".length");
+	if (tenuti !== lunga.length) {
+		await s.vale(RIGA_DI_STATO, T.PAGINA_TAGLIATA.replace("%d", tenuti).replace("%d", lunga.length),
+			`the status line, the box holding ${tenuti} characters`);
+		return;
+	}
+	await s.s.tasto("Invio");
+	await s.vale(ANNUNCIO, T.TRADUZIONE + "lunga\n" + T.ALTRA.trim(), "read out after the whole key");
+}
+
+// While an input method composes, ↑ and Enter are its own: neither history
+// nor the form takes them.
+async function metodoDiInput(s) {
+	await s.riga("casa house");
+	await s.riga("ne", false);
+	await s.vale(`(() => {
+		const r = ${E.riga};
+		r.dispatchEvent(new CompositionEvent('compositionstart', { data: '' }));
+		const su = new KeyboardEvent('keydown', { key: 'ArrowUp', isComposing: true, bubbles: true, cancelable: true });
+		r.dispatchEvent(su);
+		r.form.requestSubmit();
+		const visto = su.defaultPrevented + ' ' + r.value;
+		r.dispatchEvent(new CompositionEvent('compositionend', { data: 'ne' }));
+		return visto;
+	})()`, "false ne", "↑ taken, and the box, while composing");
+	await s.s.tasto("Invio");
+	await s.schermoÈ(carica("casa house", "ne").slice(0, -T.PAROLA.length));
+}
+
+// The keys, each with what the box must show after it.
+async function passi(s, passi, dove) {
+	for (const [i, [tasto, atteso]] of passi.entries()) {
+		await s.s.tasto(tasto);
+		await s.vale(SCATOLA, atteso, `the box ${dove} after ${passi.slice(0, i + 1).map(p => p[0]).join(" ")}`);
+	}
+}
+
+// As readline keeps it: a draft kept, a line repeated at once stored once.
+async function storia(s) {
+	await s.riga("casa house");
+	await s.riga("*");
+	await s.riga("cas", false);
+	await passi(s, [["Su", "*"], ["Su", "casa house"], ["Su", "casa house"], ["Giu", "*"], ["Giu", "cas"],
+		["Giu", "cas"]], "at the first prompt");
+	await s.s.scrivi("a");
+	await s.s.tasto("Invio");
+	await s.riga("", false);
+	await passi(s, [["Su", "casa"]], "at the next prompt");
+	await s.s.tasto("Invio");
+	await s.riga("", false);
+	await passi(s, [["Su", "casa"], ["Su", "*"], ["Giu", "casa"], ["Giu", ""]], "after casa twice");
+	await s.schermoÈ(CASA + cerca([["casa", "house"], ["casa", "house"]]));
+}
+
+// A line handed over by Ctrl-D, recalled or not, puts history back at its
+// newest line, and a draft typed since is kept.
+async function storiaDopoCtrlD(s) {
+	await s.riga("casa house");
+	await s.riga("cane dog");
+	await s.riga("", false);
+	await passi(s, [["Su", "cane dog"]], "at the third prompt");
+	await s.s.ctrl("d");
+	await s.vale(SCATOLA, "", "the box after Ctrl-D");
+	await s.s.scrivi("gatto");
+	await passi(s, [["Su", "cane dog"], ["Su", "casa house"], ["Giu", "cane dog"], ["Giu", "gatto"]], "after Ctrl-D");
+	// Ctrl-Alt-D (AltGr-D on some keyboards) is not Ctrl-D: nothing is
+	// handed over.
+	const prima = await s.schermo();
+	await s.s.con(["Control", "Alt"], "d");
+	await dorme(300);
+	await s.schermoÈ(prima, "the screen after Ctrl-Alt-D");
+}
+
+// name, case, the page to open (null: the case opens it), the tab's kind
+export const CASI = [
+	["la storia delle righe con le frecce", storia],
+	["la storia dopo un Ctrl-D", storiaDopoCtrlD],
+	["un Tab nella casella separa le parole", tabNellaCasella],
+	["una riga incollata di 600.000 caratteri arriva intera", rigaIncollata],
+	["un metodo di input che compone tiene le sue frecce e il suo Invio", metodoDiInput],
+];
