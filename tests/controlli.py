@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The page's sources as checkers read them: the made page is valid HTML
 to the Nu HTML Checker (vnu.jar, run with the system's Java), with no error
-and no warning, and the page's script, its parts in web/ and their tests in
-tests/parti/, has nothing that ESLint's recommended rules find.  Both are npm packages that tests/package-lock.json pins
+and no warning, and the page's script (its parts in web/), their tests in
+tests/parti/ and the page's cases have nothing that ESLint's recommended
+rules find.  Both are npm packages that tests/package-lock.json pins
 (`npm ci` in tests/).
 
 e.g., from the project's folder, after the WASI build and `npm ci` in tests/:
@@ -60,10 +61,11 @@ def html_valido(percorso):
 
 
 def eslint():
-    """Problems: what ESLint's recommended rules find in the page's parts
-    and their tests."""
+    """Problems: what ESLint's recommended rules find in the page's parts,
+    their tests and the page's cases."""
     r = subprocess.run(["node", ESLINT, "--config", os.path.join(QUI, "eslint.config.mjs"), "--max-warnings", "0",
-                        "--format", "json", "web/*.js", "tests/parti/*.mjs"],
+                        "--format", "json", "web/*.js", "tests/parti/*.mjs", "tests/pagina/*.mjs",
+                        "tests/pagina.mjs"],
                        cwd=RADICE, capture_output=True, text=True, timeout=300)
     try:
         risultati = json.loads(r.stdout)

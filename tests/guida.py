@@ -16,6 +16,7 @@ every driver; one that finds none fails.  The commands it runs get no
 DIZIONARIO_CASI but their own, and no DIZIONARIO_PROVE_COMPLETE.
 """
 import argparse
+import glob
 import os
 import re
 import subprocess
@@ -130,13 +131,19 @@ def promesse(sorgente, guida):
     problemi = []
     for riga in righe_di_tabella(sezione(guida, "Promises and the tests that pin them")):
         for driver, nomi in re.findall(r"`([\w-]+\*?)`: ((?:[^`;]|`[^`]*`(?!:))*)", riga[-1]):
-            file = "pagina.mjs" if driver.startswith("pagina-") else driver + ".py"
-            percorso = os.path.join(sorgente, "tests", file)
-            if not os.path.isfile(percorso):
+            # The page's cases stand in tests/pagina/, a file a subject, and
+            # the check of requests in its runner.
+            file = "pagina{,/*}.mjs" if driver.startswith("pagina-") else driver + ".py"
+            percorsi = sorted(glob.glob(os.path.join(sorgente, "tests", "pagina.mjs")) +
+                              glob.glob(os.path.join(sorgente, "tests", "pagina", "*.mjs"))) \
+                if driver.startswith("pagina-") else glob.glob(os.path.join(sorgente, "tests", file))
+            if not percorsi:
                 problemi.append("no driver tests/%s for %s" % (file, driver))
                 continue
-            with open(percorso, encoding="utf-8") as f:
-                testo = f.read()
+            testo = ""
+            for percorso in percorsi:
+                with open(percorso, encoding="utf-8") as f:
+                    testo += f.read()
             for nome in re.findall(r'"([^"]+)"', nomi):
                 pezzi = [p.strip().rstrip(":").strip() for p in re.split(r"\.\.\.|: ", nome)]
                 mancanti = [p for p in pezzi if p and p not in testo]

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Mutation testing of src/CMapDizionario.cpp, or with --pagina of the
-browser page's script, web/pagina.js, with Python's standard library.
+browser page's script, its parts in web/ (web/componi.py lists them), with
+Python's standard library.
 
 Makes mutants, each with one small change (a comparison, a logical
 operator, a truth value, a negation, a number, a returned value, a
@@ -16,7 +17,7 @@ miss, or a change that cannot be seen from outside.
 CMake configures the scratch build from the environment as usual, so a
 toolchain in CMAKE_TOOLCHAIN_FILE mutates that build (say, the Windows one
 under wine); --pagina configures the WASI build, which makes the page, and
-runs the page's tests in Chromium.
+runs the page's parts' unit tests, then its cases in Chromium.
 
 usage: tools/mutanti.py [--pagina] [--funzione NAME]... [--prove TEST...] [--quanti N] [--seme S]
                         [--elenco] [--attesa SECONDS] [--lavori J]
@@ -25,12 +26,13 @@ e.g.   tools/mutanti.py --funzione Sostituisci --funzione Memorizza --prove dial
        export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all,err+all
        CMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64.cmake tools/mutanti.py --funzione LeggiUnita \
            --funzione LeggiConsole --prove console --lavori 1
-  the page's script (a function, or a method of a class), with the WASI
-  build's packages and `npm ci` in tests/:
+  the page's script (a function, or a method of a class, in any part), with
+  the WASI build's packages and `npm ci` in tests/:
        tools/mutanti.py --pagina --quanti 60
+       tools/mutanti.py --pagina --funzione avanza --funzione accorcia --elenco
 --quanti samples that many mutants, --elenco lists them without running,
---prove picks the tests (by default the five behaviour drivers).  With
---pagina, pagina-chromium stops at its first failing case
+--prove picks the tests (by default the five behaviour drivers; with
+--pagina, pagina-parti and pagina-chromium).  With --pagina, pagina-chromium stops at its first failing case
 (DIZIONARIO_PRIMO_ERRORE=1) and runs with no address-space limit, which a
 browser reserves by the terabyte.
 """
@@ -55,15 +57,17 @@ class Bersaglio:
     so that a runaway mutant cannot take the machine, the toolchain file of
     its build, if any, and the time each test may take."""
 
-    def __init__(self, sorgente, prodotti, prove, memoria, toolchain=None, attesa=60):
-        self.sorgente, self.prodotti, self.prove = sorgente, prodotti, prove
+    def __init__(self, sorgenti, prodotti, prove, memoria, toolchain=None, attesa=60):
+        self.sorgenti, self.prodotti, self.prove = sorgenti, prodotti, prove
         self.memoria, self.toolchain, self.attesa = memoria, toolchain, attesa
 
 
-PROGRAMMA = Bersaglio(os.path.join("src", "CMapDizionario.cpp"), ["dizionario", "dizionario.exe"],
+PROGRAMMA = Bersaglio([os.path.join("src", "CMapDizionario.cpp")], ["dizionario", "dizionario.exe"],
                       ["dialoghi", "interattivo", "guasti", "differenziale", "ostili"], 4 << 30)
 # A browser reserves far more address space than it uses: no limit there.
-PAGINA = Bersaglio(os.path.join("web", "pagina.js"), ["dizionario.html"], ["pagina-chromium"], None,
+sys.path.insert(0, os.path.join(PROGETTO, "web"))
+from componi import PARTI  # noqa: E402  (the page's parts, in the order they are joined)
+PAGINA = Bersaglio([os.path.join("web", n) for n in PARTI], ["dizionario.html"], ["pagina-parti", "pagina-chromium"], None,
                    os.path.join("cmake", "wasi.cmake"), attesa=120)
 
 CONFRONTI = {"<": ["<=", ">=", ">"], "<=": ["<", ">", ">="], ">": [">=", "<=", "<"],
@@ -142,19 +146,17 @@ def mutanti(sorgente, estensione=".cpp"):
 def righe_della_funzione(sorgente, nome):
     """The lines, first and last, of each definition of function `nome` (the
     platform part defines some twice): from its head at the start of a line
-    to the brace that closes it there; in the page's script, a method or a
-    function of pagina() too, from its head one tab in to the brace there."""
+    to the brace that closes it there; in the page's parts, a method too,
+    from its head one tab in to the brace there."""
     righe = sorgente.split("\n")
     teste = [(re.compile(r"^(\[\[\w+\]\] )?[A-Za-z].*\b%s\(" % re.escape(nome)), "}"),
-             (re.compile(r"^\t(async )?(function )?%s\(.*\{$" % re.escape(nome)), "\t}")]
+             (re.compile(r"^\t(async |get |static )?(function\*? )?\*?%s\(.*\{$" % re.escape(nome)), "\t}")]
     intervalli = []
     for i, riga in enumerate(righe):
         for testa, chiusa in teste:
             if testa.match(riga) and not riga.rstrip().endswith(";"):
                 fine = next(j for j in range(i, len(righe)) if righe[j] == chiusa)
                 intervalli.append((i + 1, fine + 1))
-    if not intervalli:
-        sys.exit("no function %s" % nome)
     return intervalli
 
 
@@ -237,12 +239,19 @@ def costruisci(costruzione, bersaglio):
     sys.exit("the build made none of %s in %s" % (", ".join(bersaglio.prodotti), costruzione))
 
 
-def scelti(sorgente, a, bersaglio):
-    """The mutants asked for, numbered as in the whole list."""
-    tutti = list(enumerate(mutanti(sorgente, os.path.splitext(bersaglio.sorgente)[1]), 1))
+def scelti(sorgenti, a):
+    """The mutants asked for, (file, mutant), numbered as in the whole list
+    of every file's."""
+    tutti = list(enumerate(((f, m) for f, testo in sorgenti.items()
+                            for m in mutanti(testo, os.path.splitext(f)[1])), 1))
     if a.funzione:
-        intervalli = [i for nome in a.funzione for i in righe_della_funzione(sorgente, nome)]
-        tutti = [m for m in tutti if any(prima <= m[1][0] <= ultima for prima, ultima in intervalli)]
+        intervalli = {f: [i for nome in a.funzione for i in righe_della_funzione(testo, nome)]
+                      for f, testo in sorgenti.items()}
+        for nome in a.funzione:
+            if not any(righe_della_funzione(testo, nome) for testo in sorgenti.values()):
+                sys.exit("no function %s in %s" % (nome, ", ".join(sorgenti)))
+        tutti = [(i, (f, m)) for i, (f, m) in tutti
+                 if any(prima <= m[0] <= ultima for prima, ultima in intervalli[f])]
     if a.quanti is not None and a.quanti < len(tutti):
         print("%d mutants of %d, chosen with seed %d" % (a.quanti, len(tutti), a.seme))
         tutti = sorted(random.Random(a.seme).sample(tutti, a.quanti))
@@ -264,11 +273,14 @@ def main():
     bersaglio = PAGINA if a.pagina else PROGRAMMA
     prove, attesa = a.prove or bersaglio.prove, a.attesa or bersaglio.attesa
 
-    sorgente = open(os.path.join(PROGETTO, bersaglio.sorgente), encoding="utf-8").read()
-    elenco = scelti(sorgente, a, bersaglio)
+    sorgenti = {}
+    for f in bersaglio.sorgenti:
+        with open(os.path.join(PROGETTO, f), encoding="utf-8") as testo:
+            sorgenti[f] = testo.read()
+    elenco = scelti(sorgenti, a)
     if a.elenco:
-        for i, (n, colonna, vecchio, nuovo) in elenco:
-            print("#%d L%d:%d %r -> %r" % (i, n, colonna + 1, vecchio, nuovo))
+        for i, (f, (n, colonna, vecchio, nuovo)) in elenco:
+            print("#%d %s:%d:%d %r -> %r" % (i, f, n, colonna + 1, vecchio, nuovo))
         return
     lavoro = tempfile.mkdtemp(prefix="mutanti-")
     try:
@@ -282,10 +294,10 @@ def main():
             sys.exit("the source as it is does not build or does not pass the tests")
         uccisi = contati = 0
         inizio = time.monotonic()
-        for i, mutante in elenco:
+        for i, (f, mutante) in elenco:
             t = time.monotonic()
-            with open(os.path.join(copia, bersaglio.sorgente), "w", encoding="utf-8") as f:
-                f.write(applica(sorgente, mutante))
+            with open(os.path.join(copia, f), "w", encoding="utf-8") as uscita:
+                uscita.write(applica(sorgenti[f], mutante))
             programma = costruisci(costruzione, bersaglio)
             if programma is None:
                 esito, da = "NOCOMPILE", ""
@@ -296,9 +308,13 @@ def main():
                 esito, da = ("KILLED", " ".join(fallite)) if fallite else ("SURVIVED", "")
                 contati += 1
                 uccisi += bool(fallite)
+            # The next mutant may be of another file: this one is put back,
+            # after its tests, which may read it.
+            with open(os.path.join(copia, f), "w", encoding="utf-8") as uscita:
+                uscita.write(sorgenti[f])
             n, colonna, vecchio, nuovo = mutante
-            print("#%d L%d:%d %r -> %r %s %s (%.1fs)" % (i, n, colonna + 1, vecchio, nuovo, esito, da,
-                                                        time.monotonic() - t), flush=True)
+            print("#%d %s:%d:%d %r -> %r %s %s (%.1fs)" % (i, f, n, colonna + 1, vecchio, nuovo, esito, da,
+                                                           time.monotonic() - t), flush=True)
         print("killed %d of %d (%.1f%%) in %.0fs" % (uccisi, contati, 100.0 * uccisi / contati if contati else 0.0,
                                                     time.monotonic() - inizio))
     finally:

@@ -1,7 +1,7 @@
 // The dialogue as a terminal has it: the README's session, the end of
 // input by key and by button, a new run below the last, Ctrl-C and the
 // stop button, and leaving the page.
-import { T, dorme, E, SEL, STATO, RIGA_DI_STATO, SCATOLA, LISTE, carica, cerca, CASA } from "./comune.mjs";
+import { T, dorme, E, SEL, STATO, RIGA_DI_STATO, SCATOLA, LISTE, carica, cerca, CASA, ID } from "./comune.mjs";
 
 export async function sessioneDelLeggimi(s) {
 	const [prima, ...altre] = T.LEGGIMI_RIGHE;
@@ -58,7 +58,7 @@ async function nuovaEsecuzione(s) {
 	await s.schermoÈ(prima + T.CARICA + T.PAROLA, "the new run");
 	// The box has the focus, and the last run's status is gone.
 	await s.vale(`document.activeElement.id + ' ' + ${STATO} + ' ' + JSON.stringify(${RIGA_DI_STATO})`,
-		'ingresso undefined ""', "the focus, the status and the status line in the new run");
+		ID.riga + ' undefined ""', "the focus, the status and the status line in the new run");
 	await s.riga("", false);
 	await s.s.tasto("Su");
 	await s.vale(SCATOLA, "", "the box after ↑ in a new run");
@@ -76,7 +76,7 @@ async function tastiDopoLaFine(s) {
 	const atteso = CASA + cerca([["casa", "house"]]) + "*\n";
 	await s.schermoÈ(atteso);
 	await s.finita(0);
-	await s.vale("document.activeElement.id", "uscita", "the focus when the run has ended");
+	await s.vale("document.activeElement.id", ID.schermo, "the focus when the run has ended");
 	await s.s.tasto("Invio");
 	await s.s.tasto("Invio");
 	await s.s.ctrl("d");

@@ -1,7 +1,9 @@
 // Lists given to the program: the page's word list and the user's own
 // files, read in blocks, empty, unreadable, larger than memory, and how
 // the time grows with a list.
-import { T, E, SEL, SCHERMO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, LISTE, Visto, conUnFile, carica, cerca, CASA, lettura, datoInParte } from "./comune.mjs";
+import { T, E, SEL, SCHERMO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, LISTE, Visto, conUnFile, carica, cerca, CASA,
+	lettura, datoInParte, ID }
+	from "./comune.mjs";
 import { Salta, elencoDiCoppie, tempoDelSelettore } from "../navigatori.mjs";
 
 async function elencoDiParole(s) {
@@ -28,7 +30,7 @@ async function elencoProprio(s, byte, traduzione) {
 	await s.elenco(byte);
 	const caricato = carica() + T.TRADUZIONE + T.PAROLA + T.RICERCA + T.PRIMA;
 	await s.schermoÈ(caricato, "the screen after the list");
-	await s.vale(`document.activeElement.id + ' ' + ${E.file}.value`, "ingresso ",
+	await s.vale(`document.activeElement.id + ' ' + ${E.file}.value`, ID.riga + " ",
 		"the focus, and the picker's value, after the list");
 	await s.riga("casa");
 	await s.schermoÈ(caricato + cerca([["casa", traduzione]]));
@@ -177,8 +179,8 @@ export const CASI = [
 	["un elenco proprio senza * finale: si legge un prompt", elencoSenzaFine],
 	["un file scelto che non si legge", fileIlleggibile],
 	["un file scelto, poi righe scritte e il bottone di fine, mentre si legge", fileInLettura],
-	["un elenco proprio con il BOM, che resta alla prima parola",
 	// As the page says beside the picker: the bytes as they are.
+	["un elenco proprio con il BOM, che resta alla prima parola",
 		s => elencoProprio(s, Buffer.from("\ufeffcasa città\n*\n", "utf-8"), null)],
 	["un elenco grande: il file dato a blocchi, i tasti subito, e Ctrl-C lo ferma", elencoGrande],
 	["un elenco più grande della memoria: la riga del programma, e quanto ne ha avuto", memoriaEsaurita,

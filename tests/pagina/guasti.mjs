@@ -1,13 +1,13 @@
 // Programs that end badly, in pages of their own that tests/pagina.py
 // makes: a write that fails, a trap.
-import { T } from "./comune.mjs";
+import { T, SEL } from "./comune.mjs";
 
 // What a run that ended badly shows: `errore` after what was typed, marked
 // as standard error, and its status on the page and in the status line.
 async function finitaMale(s, errore, codice) {
 	await s.riga("casa");
 	await s.schermoÈ(T.CARICA + T.PAROLA + "casa\n" + errore);
-	await s.vale("[...document.querySelectorAll('#uscita .errore')].map(e => e.textContent).join('')",
+	await s.vale(`[...document.querySelectorAll('${SEL.schermo} .errore')].map(e => e.textContent).join('')`,
 		errore, "the screen's standard error");
 	await s.finita(codice);
 }

@@ -1,6 +1,6 @@
 // The screen: long and split characters, the scrollback, selection,
 // print, small windows and the keyboard on the screen.
-import { T, E, SEL, SCHERMO, ANNUNCIO, Visto, carica, cerca, CASA } from "./comune.mjs";
+import { T, E, SEL, SCHERMO, ANNUNCIO, Visto, carica, cerca, CASA, ID } from "./comune.mjs";
 import { ATTESA, Salta, elencoDiCoppie } from "../navigatori.mjs";
 
 // 80,001 bytes of translation, whose 65,524th byte after the answer's first
@@ -67,7 +67,7 @@ async function unTestoSolo(s) {
 	await s.elenco(elencoDiCoppie(20000));
 	await s.attendi(`${SCHERMO}.endsWith(${JSON.stringify(T.PRIMA)})`, "the list did not lead to the lookup prompt");
 	// Laid out above the view, the blocks leave the screen at its end.
-	await s.vale(`document.querySelectorAll('#uscita .rinviato').length + ' ' + (${SCHERMO}.length === ${T.PAGINA_SCROLLBACK}) +
+	await s.vale(`document.querySelectorAll('${SEL.schermo} .rinviato').length + ' ' + (${SCHERMO}.length === ${T.PAGINA_SCROLLBACK}) +
 		' ' + (u => u.scrollTop + u.clientHeight >= u.scrollHeight - 2)(${E.schermo})`,
 		"0 true true", "every block laid out after a full screen, the screen whole, at its end", ATTESA);
 	await s.riga("parola000001");
@@ -146,7 +146,7 @@ export async function tastiera(s) {
 	await s.vale(`${uscita}.scrollHeight > ${uscita}.clientHeight`, true, "the output overflows");
 	await s.valuta(`${E.riga}.focus()`);
 	await s.s.tasto("IndietroTab");
-	await s.vale("document.activeElement.id", "uscita", "the focus after Shift-Tab from the box");
+	await s.vale("document.activeElement.id", ID.schermo, "the focus after Shift-Tab from the box");
 	const giu = await s.valuta(`${uscita}.scrollTop`);
 	await s.s.tasto("PaginaSu");
 	await s.vale(`${uscita}.scrollTop < ${giu}`, true, "scrolled back by Page Up");

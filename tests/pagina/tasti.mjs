@@ -1,6 +1,6 @@
 // The box's keys: Tab, pastes, an input method, and the history on the
 // arrows.
-import { T, dorme, E, STATO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, carica, cerca, CASA } from "./comune.mjs";
+import { T, dorme, E, STATO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, carica, cerca, CASA, ID } from "./comune.mjs";
 
 // A Tab typed in the box is a blank between words, as at a terminal; Esc
 // and Tab leave the box, which traps no keyboard.
@@ -9,7 +9,7 @@ async function tabNellaCasella(s) {
 	await s.riga("cane", false);
 	await s.s.tasto("Tab");
 	await s.s.scrivi("dog");
-	await s.vale("document.activeElement.id + ' ' + JSON.stringify(" + SCATOLA + ")", 'ingresso "cane\\tdog"',
+	await s.vale("document.activeElement.id + ' ' + JSON.stringify(" + SCATOLA + ")", ID.riga + ' "cane\\tdog"',
 		"the focus and the box after cane, Tab, dog");
 	await s.s.tasto("Invio");
 	s.dopo += "\tdog\n".length;
@@ -18,7 +18,7 @@ async function tabNellaCasella(s) {
 	await s.schermoÈ(carica("casa house", "cane\tdog") + "*\n" + T.RICERCA + T.PRIMA + cerca([["cane", "dog"]]));
 	await s.s.tasto("Esc");
 	await s.s.tasto("Tab");
-	await s.vale(`document.activeElement.id + ' ' + ${STATO}`, "fine undefined", "the focus after Esc and Tab, and the run");
+	await s.vale(`document.activeElement.id + ' ' + ${STATO}`, ID.fine + " undefined", "the focus after Esc and Tab, and the run");
 }
 
 // A pasted text, as the engine hands it to the page (Firefox gives a
