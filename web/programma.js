@@ -33,7 +33,7 @@ export class Programma {
 		this.chiuso = false;  // the input has ended
 		this.risveglia = null;
 		this.decodifiche = { 1: new TextDecoder("utf-8"), 2: new TextDecoder("utf-8") };
-		this.scritto = new CodaLimitata(SCHERMO_MASSIMO);  // [text, whether standard error]
+		this.inSospeso = new CodaLimitata(SCHERMO_MASSIMO);  // written, not yet sent: [text, whether standard error]
 		this.spedito = performance.now();
 	}
 
@@ -123,7 +123,7 @@ export class Programma {
 		for (let i = 0; i < quanti; i++) {
 			const dove = m.getUint32(vettori + 8 * i, true), lunghezza = m.getUint32(vettori + 8 * i + 4, true);
 			const testo = this.decodifiche[fd].decode(new Uint8Array(this.memoria.buffer, dove, lunghezza), { stream: true });
-			this.scritto.accoda(testo, fd === 2);
+			this.inSospeso.accoda(testo, fd === 2);
 			totale += lunghezza;
 		}
 		m.setUint32(scritti, totale, true);
@@ -137,7 +137,7 @@ export class Programma {
 	// would scroll out of the page's screen at once is not even sent.
 	daSpedire() {
 		this.spedito = performance.now();
-		return this.scritto.prendi().pezzi;
+		return this.inSospeso.prendi().pezzi;
 	}
 
 	// Runs the program to its end; the page is told its exit status: the
@@ -160,7 +160,7 @@ export class Programma {
 			codice = this.codiceDi(errore);
 		}
 		for (const fd of [1, 2])
-			this.scritto.accoda(this.decodifiche[fd].decode(), fd === 2);
+			this.inSospeso.accoda(this.decodifiche[fd].decode(), fd === 2);
 		this.spedisci(AllaPagina.codice(this.daSpedire(), codice));
 	}
 
@@ -198,7 +198,7 @@ export class Programma {
 	codiceDi(errore) {
 		if (errore instanceof FineDelProgramma)
 			return errore.codice;
-		this.scritto.accoda("\n" + errore.message + "\n", true);
+		this.inSospeso.accoda("\n" + errore.message + "\n", true);
 		return TRAPPOLA;
 	}
 }
