@@ -34,6 +34,8 @@ PAGINA_NUOVA = "— Nuova esecuzione —"
 PAGINA_SENZA_SCRIPT = "Questa pagina ha bisogno di JavaScript per eseguire il programma: attivalo e ricarica la pagina."
 PAGINA_TAGLIATA = "La casella tiene solo %d dei %d caratteri incollati: la riga è tagliata."
 PAGINA_SCROLLBACK = 250000  # characters the page's screen keeps
+PAGINA_BLOCCO_FILE = 8 << 20  # bytes of a chosen file given at a time
+PAGINA_AVANTI = 2  # blocks the program may be given ahead of what it has read
 
 # The worked example: what the user types, one word a line, and what the
 # program must write for it.

@@ -70,11 +70,12 @@ export class Comandi {
 		esecuzione.ferma();
 	}
 
-	// A paste is taken here, whole, as a terminal takes it: each line it ends
-	// is handed over, and what follows the last line break stays in the box.
-	// Left to the engine, a box drops line breaks, gluing two words into one,
-	// and WebKit's keeps 524,288 characters of it; a box that still cannot
-	// hold it all says so.
+	// A paste is taken here, whole, as a terminal takes it: the lines it ends
+	// are handed over in one piece, as a file is, each kept in the history,
+	// and what follows the last line break stays in the box.  Left to the
+	// engine, a box drops line breaks, gluing two words into one, and
+	// WebKit's keeps 524,288 characters of it; a box that still cannot hold
+	// it all says so.
 	incolla(evento) {
 		const testo = evento.clipboardData?.getData("text/plain");
 		if (!testo)
@@ -85,7 +86,9 @@ export class Comandi {
 		const righe = (riga.value.slice(0, riga.selectionStart) + testo).split(/\r\n|\r|\n/);
 		const ultima = righe.pop();
 		for (const r of righe)
-			this.mandaRiga(r);
+			this.pagina.storia.ricorda(r);
+		if (righe.length)
+			this.pagina.invia(righe.join("\n") + "\n");
 		riga.value = ultima + dopo;
 		if (riga.value.length !== ultima.length + dopo.length)
 			this.pagina.avvisa(TAGLIATA(riga.value.length, ultima.length + dopo.length));

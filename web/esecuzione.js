@@ -1,10 +1,11 @@
 // One run, on the page's side: the worker that runs the program, and the
 // input in the order the user gave it, a queue of places.  A chosen file
-// holds its place while it is given, a block at a time, as the program
-// comes near the end of the blocks it has, and what is typed meanwhile
-// waits behind it.  A run knows nothing of the page: it tells its
-// listener what happened (see Ascolto below).
-import { BLOCCO_FILE, INTERROTTA } from "./limiti.js";
+// holds its place while it is given, a block at a time, never more than
+// AVANTI blocks ahead of what the program has read (each message of the
+// worker says how much that is), and what is typed meanwhile waits behind
+// it.  A run knows nothing of the page: it tells its listener what
+// happened (the list below).
+import { AVANTI, BLOCCO_FILE, INTERROTTA } from "./limiti.js";
 import { AlProgramma } from "./messaggi.js";
 import { DATO_IN_PARTE } from "./testi.js";
 
@@ -17,9 +18,9 @@ export const STATO_TERMINATA = "terminata";
 
 // What a run tells its listener, each a method the listener has:
 //   scritto(testo, errore)      the program wrote `testo`, to standard error or not
-//   attende()                   the program waits for input
-//   inLettura(nome, dati, tot)  `dati` bytes of the file `nome` given, of `tot`
-//   fileDato()                  the file in the queue is given, all of it
+//   attende()                   the program waits for input, and has read all it was given
+//   inLettura(nome, letti, tot) the program has read `letti` bytes of the file `nome`, of `tot`
+//   fileDato()                  the program has read the file, all of it
 //   fileIlleggibile(nome)       the file `nome` cannot be read: it is left out
 //   nonParte(errore)            the program cannot start here
 //   terminata(codice, parziale) the run has ended, with the exit status and,
@@ -33,8 +34,9 @@ export class Esecuzione {
 		this.coda = [];  // [{ byte } | { file, dati } | { fine }]
 		this.finito = false;  // the input has ended
 		this.inviato = false;  // the user gave the program something
-		this.attende = false;  // the program waits for input it has not got
-		this.ancora = false;  // the program has less than a block left to read
+		this.dati = 0;  // bytes handed to the worker
+		this.letti = 0;  // bytes the program has read of them
+		this.file = null;  // the file given or being given, until the program has read it
 		this.inLetturaOra = false;  // a block of a file is being read
 		this.lavoratore = null;
 	}
@@ -81,7 +83,8 @@ export class Esecuzione {
 		if (!file.size || this.finito)
 			return;
 		this.inviato = true;
-		this.coda.push({ file, dati: 0 });
+		this.file = { file, dati: 0, inizio: null };  // inizio: where it starts in what the worker is given
+		this.coda.push(this.file);
 		this.ascolto.inLettura(file.name, 0, file.size);
 		this.avanza();
 	}
@@ -100,20 +103,30 @@ export class Esecuzione {
 	}
 
 	// Hands the program what can go: everything up to a file, and the
-	// file's next block once the program waits, or soon will.
+	// file's next block while the program is less than AVANTI blocks
+	// behind what it was handed.
 	avanza() {
 		if (this.stato !== STATO_IN_CORSO)
 			return;
 		while (this.coda.length && !this.coda[0].file) {
 			const posto = this.coda.shift();
-			this.attende = false;
 			if (posto.byte)
-				this.lavoratore.postMessage(AlProgramma.byte(posto.byte), [posto.byte.buffer]);
+				this.consegna(posto.byte);
 			else
 				this.lavoratore.postMessage(AlProgramma.fine());
 		}
-		if (this.coda.length && (this.attende || this.ancora) && !this.inLetturaOra)
+		if (this.coda.length && !this.inLetturaOra && this.avanti() < AVANTI * BLOCCO_FILE)
 			this.dalFile(this.coda[0]);
+	}
+
+	// Bytes handed to the program, which it has not read yet.
+	avanti() {
+		return this.dati - this.letti;
+	}
+
+	consegna(byte) {
+		this.dati += byte.length;
+		this.lavoratore.postMessage(AlProgramma.byte(byte), [byte.buffer]);
 	}
 
 	// The next block of a file: its bytes, or null where it cannot be read.
@@ -125,40 +138,55 @@ export class Esecuzione {
 	// A block of the file; the next is read meanwhile, so that the
 	// program waits for no read of the page's.
 	async dalFile(posto) {
-		const { file } = posto;
-		this.ascolto.inLettura(file.name, posto.dati, file.size);
+		posto.inizio ??= this.dati;
 		this.inLetturaOra = true;
 		const byte = await (posto.prossimo ?? this.blocco(posto));
 		posto.prossimo = null;
 		this.inLetturaOra = false;
 		if (this.terminata)
 			return;
-		if (!byte)
-			this.lasciaFile(() => this.ascolto.fileIlleggibile(file.name));
-		else if (!byte.length)
-			this.lasciaFile(() => this.ascolto.fileDato());
-		else
+		// A block of nothing before the file's end: the file has shrunk since
+		// it was chosen, and what it held there is gone.
+		if (!byte?.length) {
+			this.coda.shift();
+			this.file = null;
+			this.ascolto.fileIlleggibile(posto.file.name);
+		} else {
 			this.daiBlocco(posto, byte);
+		}
+		this.seguiFile();
 		this.avanza();
 	}
 
-	// The file leaves the queue, and the listener hears of it.
-	lasciaFile(avvisa) {
-		this.coda.shift();
-		avvisa();
+	daiBlocco(posto, byte) {
+		posto.dati += byte.length;
+		if (posto.dati >= posto.file.size)
+			this.coda.shift();
+		else
+			posto.prossimo = this.blocco(posto);
+		this.consegna(byte);
 	}
 
-	daiBlocco(posto, byte) {
-		const { file } = posto;
-		posto.dati += byte.length;
-		if (posto.dati >= file.size) {
-			this.lasciaFile(() => this.ascolto.fileDato());
-		} else {
-			this.ascolto.inLettura(file.name, posto.dati, file.size);
-			posto.prossimo = this.blocco(posto);
+	// Bytes of the file the program has read.
+	lettiDelFile(posto) {
+		return posto.inizio === null ? 0 : Math.min(posto.dati, Math.max(0, this.letti - posto.inizio));
+	}
+
+	// How far the program has read in the file: the listener hears, and
+	// once the file has left the queue and the program has read all it was
+	// given of it, that it is through.
+	seguiFile() {
+		const posto = this.file;
+		if (!posto)
+			return;
+		const letti = this.lettiDelFile(posto);
+		if (this.coda.includes(posto) || letti < posto.dati) {
+			this.ascolto.inLettura(posto.file.name, letti, posto.file.size);
+			return;
 		}
-		this.attende = this.ancora = false;
-		this.lavoratore.postMessage(AlProgramma.byte(byte), [byte.buffer]);
+		this.file = null;
+		if (letti >= posto.file.size)
+			this.ascolto.fileDato();
 	}
 
 	// What the worker says: what the program wrote, and that it waits for
@@ -170,16 +198,16 @@ export class Esecuzione {
 			this.nonParte(dati.nonParte);
 			return;
 		}
+		this.letti = dati.letti;
 		for (const [testo, errore] of dati.testi)
 			this.ascolto.scritto(testo, errore);
-		if (dati.attende) {
+		// A wait with input on its way, or a file still to read, is a pause
+		// between blocks: the program waits at a prompt only once it has
+		// read all there is.
+		if (dati.attende && !this.avanti() && !this.fileInCoda())
 			this.ascolto.attende();
-			this.attende = true;
-		}
-		if (dati.ancora)
-			this.ancora = true;
-		if (dati.attende || dati.ancora)
-			this.avanza();
+		this.seguiFile();
+		this.avanza();
 		if ("codice" in dati)
 			this.termina(dati.codice);
 	}
@@ -191,12 +219,12 @@ export class Esecuzione {
 	}
 
 	// The run ends.  A file cut short by the end of the run (memory run out,
-	// say, or Ctrl-C) is named, with how much of it was given.
+	// say, or Ctrl-C) is named, with how much of it the program had read.
 	termina(codice) {
 		if (this.terminata)
 			return;
-		const posto = this.coda[0];
-		const parziale = posto?.file ? DATO_IN_PARTE(posto.file.name, posto.dati, posto.file.size) : "";
+		const posto = this.file, letti = posto && this.lettiDelFile(posto);
+		const parziale = posto && letti < posto.file.size ? DATO_IN_PARTE(posto.file.name, letti, posto.file.size) : "";
 		this.chiusa();
 		this.ascolto.terminata(codice, parziale);
 	}

@@ -15,7 +15,9 @@ export const AlProgramma = {
 
 // To the page.  `testi` is what the program wrote since the last message:
 // [text, whether it is standard error] pieces, in order, their first cut
-// to the scrollback.
+// to the scrollback.  Each also carries `letti`, the bytes of input the
+// program has read so far (Programma.manda adds it): what the page counts
+// as given to the program, and as ahead of it.
 export const AllaPagina = {
 	// The program writes on.
 	scritti: testi => ({ testi }),

@@ -147,8 +147,11 @@ export class Pagina {
 		this.annuncio.annuncia();
 	}
 
-	inLettura(nome, dati, totale) {
-		this.avvisoDiLettura = this.el.stato.textContent = IN_LETTURA(nome, dati, totale);
+	// Said again only as it changes: a status line is read out at each change.
+	inLettura(nome, letti, totale) {
+		const testo = IN_LETTURA(nome, letti, totale);
+		if (this.el.stato.textContent !== testo)
+			this.avvisoDiLettura = this.el.stato.textContent = testo;
 	}
 
 	fileDato() {

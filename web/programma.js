@@ -29,6 +29,7 @@ export class Programma {
 		this.spedisci = spedisci;
 		this.ingresso = [];  // Uint8Array blocks, in the order given
 		this.inIngresso = 0;  // bytes in this.ingresso
+		this.letti = 0;  // bytes the program has read
 		this.chiesto = false;  // the page was asked for more
 		this.chiuso = false;  // the input has ended
 		this.risveglia = null;
@@ -87,12 +88,13 @@ export class Programma {
 		for (let i = 0; i < quanti && this.ingresso.length; i++)
 			totale += this.copia(m.getUint32(vettori + 8 * i, true), m.getUint32(vettori + 8 * i + 4, true));
 		this.inIngresso -= totale;
+		this.letti += totale;
 		// Less than AVANTI blocks of a file left: the page sends the next
 		// before the program has to wait for it, however busy the page's
 		// thread is drawing.
 		if (this.inIngresso < AVANTI * BLOCCO_FILE && !this.chiesto) {
 			this.chiesto = true;
-			this.spedisci(AllaPagina.ancora());
+			this.manda(AllaPagina.ancora());
 		}
 		m.setUint32(letti, totale, true);
 		return SUCCESSO;
@@ -129,8 +131,14 @@ export class Programma {
 		m.setUint32(scritti, totale, true);
 		// A program that writes on, loading a list, shows it as it goes.
 		if (performance.now() - this.spedito >= OGNI)
-			this.spedisci(AllaPagina.scritti(this.daSpedire()));
+			this.manda(AllaPagina.scritti(this.daSpedire()));
 		return SUCCESSO;
+	}
+
+	// A message to the page, with how much the program has read.
+	manda(messaggio) {
+		messaggio.letti = this.letti;
+		this.spedisci(messaggio);
 	}
 
 	// What was written since the last message, cut to the scrollback: what
@@ -148,7 +156,7 @@ export class Programma {
 		try {
 			this.istanza = await WebAssembly.instantiate(modulo, this.importazioni());
 		} catch (errore) {
-			this.spedisci(AllaPagina.nonParte(errore));
+			this.manda(AllaPagina.nonParte(errore));
 			return;
 		}
 		let codice;
@@ -161,7 +169,7 @@ export class Programma {
 		}
 		for (const fd of [1, 2])
 			this.inSospeso.accoda(this.decodifiche[fd].decode(), fd === 2);
-		this.spedisci(AllaPagina.codice(this.daSpedire(), codice));
+		this.manda(AllaPagina.codice(this.daSpedire(), codice));
 	}
 
 	// asyncify keeps the unwound stack at the bottom of the program's C
@@ -186,7 +194,7 @@ export class Programma {
 			if (e.asyncify_get_state() !== SROTOLA)
 				return;
 			e.asyncify_stop_unwind();
-			this.spedisci(AllaPagina.attende(this.daSpedire()));
+			this.manda(AllaPagina.attende(this.daSpedire()));
 			await new Promise(fatto => { this.risveglia = fatto; });
 			this.risveglia = null;
 			e.asyncify_start_rewind(this.dati);

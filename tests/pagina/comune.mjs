@@ -27,6 +27,33 @@ export const SCATOLA = `${E.riga}.value`;
 // something is typed.
 export const LISTE = `[${E.elenco}, ${E.file}].map(e => e.disabled).join()`;
 
+// In the page, from now on: what it hands its worker and what the worker
+// says the program has read, as the case sees them, in window.osservato:
+// bytes given (`dati`) and read (`letti`), the most given ahead of what
+// was read, the messages of bytes, and each text the status line took at
+// a message of the worker's, with what the program had read by then.
+export const OSSERVA = `(() => {
+	const o = window.osservato = { dati: 0, letti: 0, avantiMassimo: 0, messaggi: 0, stati: [] };
+	const manda = Worker.prototype.postMessage;
+	Worker.prototype.postMessage = function (messaggio, ...resto) {
+		if (!this.osservato) {
+			this.osservato = true;
+			// Heard after the page's own handler: the status line as it left it.
+			this.addEventListener("message", ({ data }) => {
+				o.letti = Math.max(o.letti, data.letti ?? 0);
+				if (${RIGA_DI_STATO} !== o.stati.at(-1)?.[0])
+					o.stati.push([${RIGA_DI_STATO}, o.letti]);
+			});
+		}
+		if (messaggio.byte) {
+			o.dati += messaggio.byte.length;
+			o.messaggi++;
+			o.avantiMassimo = Math.max(o.avantiMassimo, o.dati - o.letti);
+		}
+		return manda.call(this, messaggio, ...resto);
+	};
+})()`;
+
 // What a check saw, where it is not what was due: the runner shows its
 // message alone, without a stack.
 export class Visto extends Error {}

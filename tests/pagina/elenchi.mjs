@@ -2,7 +2,7 @@
 // files, read in blocks, empty, unreadable, larger than memory, and how
 // the time grows with a list.
 import { T, E, SEL, SCHERMO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, LISTE, Visto, conUnFile, carica, cerca, CASA,
-	lettura, datoInParte, ID }
+	lettura, datoInParte, ID, OSSERVA }
 	from "./comune.mjs";
 import { Salta, elencoDiCoppie, tempoDelSelettore } from "../navigatori.mjs";
 
@@ -170,6 +170,32 @@ async function crescita(s) {
 			`${T.PAGINA_SCROLLBACK}, and ends ` + JSON.stringify(schermo.slice(-120)));
 }
 
+// A big list is given as the program reads it: never more than AVANTI
+// blocks and the one being read ahead of what it has read, the status
+// line's percentage moving and never past what it has read, and blank
+// once it has read all.
+async function elencoAlPasso(s) {
+	await s.alPrompt();
+	await s.valuta(OSSERVA);
+	const lista = elencoDiCoppie(4000000);
+	await s.elenco(lista);
+	await s.attendi(`${SCHERMO}.endsWith(${JSON.stringify(T.PRIMA)})`, "the list did not lead to the lookup prompt", 120000);
+	const o = await s.valuta("window.osservato");
+	const limite = (T.PAGINA_AVANTI + 1) * T.PAGINA_BLOCCO_FILE;
+	if (o.avantiMassimo > limite)
+		throw new Visto(`the page gave ${o.avantiMassimo} bytes ahead of what the program had read, more than ${limite}`);
+	const percentuali = o.stati.map(([testo, letti]) => [/ (\d+) %/.exec(testo), letti]).filter(([p]) => p)
+		.map(([p, letti]) => [Number(p[1]), letti]);
+	const avanti = percentuali.find(([p, letti]) => p > Math.floor(100 * letti / lista.length));
+	if (avanti)
+		throw new Visto(`the status line said ${avanti[0]} % when the program had read ${avanti[1]} of ${lista.length} bytes`);
+	const diverse = new Set(percentuali.map(([p]) => p)).size;
+	if (diverse < 5)
+		throw new Visto(`the status line's percentage took ${diverse} values while the list was read: ` +
+			JSON.stringify(o.stati.slice(0, 10)));
+	await s.vale(RIGA_DI_STATO, "", "the status line once the list is read");
+}
+
 // name, case, the page to open (null: the case opens it), the tab's kind
 export const CASI = [
 	["l'elenco di parole, poi acqua, città e perché", elencoDiParole],
@@ -183,6 +209,7 @@ export const CASI = [
 	["un elenco proprio con il BOM, che resta alla prima parola",
 		s => elencoProprio(s, Buffer.from("\ufeffcasa città\n*\n", "utf-8"), null)],
 	["un elenco grande: il file dato a blocchi, i tasti subito, e Ctrl-C lo ferma", elencoGrande],
+	["un elenco grande dato al passo del programma, con la percentuale vera", elencoAlPasso],
 	["un elenco più grande della memoria: la riga del programma, e quanto ne ha avuto", memoriaEsaurita,
 		"poca-memoria.html"],
 	["il tempo cresce con l'elenco, non col suo quadrato", crescita, null],

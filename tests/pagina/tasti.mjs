@@ -1,6 +1,6 @@
 // The box's keys: Tab, pastes, an input method, and the history on the
 // arrows.
-import { T, dorme, E, STATO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, carica, cerca, CASA, ID } from "./comune.mjs";
+import { T, dorme, E, STATO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, carica, cerca, CASA, ID, OSSERVA } from "./comune.mjs";
 
 // A Tab typed in the box is a blank between words, as at a terminal; Esc
 // and Tab leave the box, which traps no keyboard.
@@ -56,6 +56,20 @@ async function rigaIncollata(s) {
 	}
 	await s.s.tasto("Invio");
 	await s.vale(ANNUNCIO, T.TRADUZIONE + "lunga\n" + T.ALTRA.trim(), "read out after the whole key");
+}
+
+// Many lines pasted at once go to the program in one piece, as a file
+// does, not a message a line; the echo shows what was pasted, then the
+// program's answers.
+async function incollateInUnPezzo(s) {
+	await s.alPrompt();
+	await s.valuta(OSSERVA);
+	const coppie = [...Array(1000).keys()].map(i => [`p${i}`, `t${i}`]);
+	const testo = coppie.map(c => c.join(" ") + "\n").join("") + "*\np999\n";
+	await incolla(s, testo);
+	await s.schermoÈ(T.CARICA + T.PAROLA + testo + (T.TRADUZIONE + T.PAROLA).repeat(1000) + T.RICERCA + T.PRIMA +
+		T.TRADUZIONE + "t999\n" + T.ALTRA);
+	await s.vale("window.osservato.messaggi", 1, "the messages of bytes the paste took to the program");
 }
 
 // While an input method composes, ↑ and Enter are its own: neither history
@@ -127,5 +141,6 @@ export const CASI = [
 	["la storia dopo un Ctrl-D", storiaDopoCtrlD],
 	["un Tab nella casella separa le parole", tabNellaCasella],
 	["una riga incollata di 600.000 caratteri arriva intera", rigaIncollata],
+	["mille righe incollate arrivano al programma in un pezzo solo", incollateInUnPezzo],
 	["un metodo di input che compone tiene le sue frecce e il suo Invio", metodoDiInput],
 ];

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { Esecuzione, STATO_IN_CORSO, STATO_NON_AVVIATA, STATO_TERMINATA } from "../../web/esecuzione.js";
-import { BLOCCO_FILE, INTERROTTA } from "../../web/limiti.js";
+import { AVANTI, BLOCCO_FILE, INTERROTTA } from "../../web/limiti.js";
 import { AllaPagina } from "../../web/messaggi.js";
 
 // What the page posts to the worker, as [kind, what it carries].
@@ -121,60 +121,82 @@ test("a program that cannot start: the listener is told, and the run takes nothi
 	assert.deepEqual(fallita.sentito.map(([nome]) => nome), ["nonParte"]);
 });
 
-test("a file in blocks as the program asks, and what is typed meanwhile after it", async () => {
+// What the program says once it has read `letti` bytes: that it wants
+// more, or waits.
+const ancora = letti => ({ ...AllaPagina.ancora(), letti });
+const attende = letti => ({ ...AllaPagina.attende([]), letti });
+
+test("a file in blocks, never more than AVANTI ahead of the program, and what is typed meanwhile after it", async () => {
 	const { run, lavoratore, sentito } = await avviata();
-	const f = file(2 * BLOCCO_FILE + 10);
+	const f = file(3 * BLOCCO_FILE + 10);
 	run.scegli(f);
 	run.dai(byte("casa\n"));
 	assert.ok(run.fileInCoda());
-	assert.equal(f.letture.length, 0, "nothing read before the program asks");
-	lavoratore.dice(AllaPagina.attende([]));
 	await f.lascia();
-	assert.equal(f.letture.length, 1, "the next block is read meanwhile");
-	lavoratore.dice(AllaPagina.ancora());
 	await f.lascia();
-	lavoratore.dice(AllaPagina.attende([]));
+	assert.equal(run.avanti(), AVANTI * BLOCCO_FILE, "given ahead before the program reads");
+	assert.equal(f.letture.length, 1, "the next block read meanwhile");
+	lavoratore.dice(ancora(BLOCCO_FILE));
 	await f.lascia();
-	assert.deepEqual(lavoratore.posta.map(([tipo, dati]) => [tipo, dati.length]),
-		[["modulo", 9], ["byte", BLOCCO_FILE], ["byte", BLOCCO_FILE], ["byte", 10], ["byte", 5]]);
-	assert.equal(lavoratore.posta.at(-1)[1], "casa\n");
+	assert.equal(run.avanti(), AVANTI * BLOCCO_FILE);
+	lavoratore.dice(attende(3 * BLOCCO_FILE));
+	await f.lascia();
 	assert.ok(!run.fileInCoda());
-	assert.deepEqual(sentito.filter(([nome]) => nome !== "attende"), [
+	assert.deepEqual(lavoratore.posta.map(([tipo, dati]) => [tipo, dati.length]),
+		[["modulo", 9], ["byte", BLOCCO_FILE], ["byte", BLOCCO_FILE], ["byte", BLOCCO_FILE], ["byte", 10], ["byte", 5]]);
+	assert.equal(lavoratore.posta.at(-1)[1], "casa\n");
+	lavoratore.dice(attende(3 * BLOCCO_FILE + 15));
+	assert.deepEqual(sentito, [
 		["inLettura", "elenco.txt", 0, f.size], ["inLettura", "elenco.txt", 0, f.size],
-		["inLettura", "elenco.txt", BLOCCO_FILE, f.size], ["inLettura", "elenco.txt", BLOCCO_FILE, f.size],
-		["inLettura", "elenco.txt", 2 * BLOCCO_FILE, f.size], ["inLettura", "elenco.txt", 2 * BLOCCO_FILE, f.size],
-		["fileDato"]]);
+		["inLettura", "elenco.txt", 0, f.size], ["inLettura", "elenco.txt", BLOCCO_FILE, f.size],
+		["inLettura", "elenco.txt", BLOCCO_FILE, f.size], ["inLettura", "elenco.txt", 3 * BLOCCO_FILE, f.size],
+		["inLettura", "elenco.txt", 3 * BLOCCO_FILE, f.size], ["attende"], ["fileDato"]]);
 });
 
-test("a file that cannot be read is left out, and the input goes on", async () => {
+test("a wait with input still on its way is no prompt to read out", async () => {
 	const { run, lavoratore, sentito } = await avviata();
-	const f = file(BLOCCO_FILE, 0);
-	const errore = console.error;
-	console.error = () => {};
-	try {
-		run.scegli(f);
-		run.dai(byte("casa\n"));
-		lavoratore.dice(AllaPagina.attende([]));
-		await f.lascia();
-	} finally {
-		console.error = errore;
-	}
-	assert.deepEqual(sentito.at(-1), ["fileIlleggibile", "elenco.txt"]);
-	assert.deepEqual(lavoratore.posta.slice(1), [["byte", "casa\n"]]);
-	assert.equal(run.stato, STATO_IN_CORSO);
+	run.dai(byte("casa house\n"));
+	lavoratore.dice(attende(0));
+	assert.deepEqual(sentito, []);
+	lavoratore.dice(attende(11));
+	assert.deepEqual(sentito, [["attende"]]);
 });
 
-test("a run that ends inside a file says how much of it was given", async () => {
+for (const [nome, rotto, size] of [["cannot be read", 0, BLOCCO_FILE], ["has shrunk since it was chosen", Infinity, -1]]) {
+	test("a file that " + nome + " is left out, and the input goes on", async () => {
+		const { run, lavoratore, sentito } = await avviata();
+		const f = file(BLOCCO_FILE, rotto);
+		if (size < 0)
+			f.slice = () => ({ arrayBuffer: () => new Promise(fatto => f.letture.push(() => fatto(new ArrayBuffer(0)))) });
+		const errore = console.error;
+		console.error = () => {};
+		try {
+			run.scegli(f);
+			run.dai(byte("casa\n"));
+			await f.lascia();
+		} finally {
+			console.error = errore;
+		}
+		assert.deepEqual(sentito.at(-1), ["fileIlleggibile", "elenco.txt"]);
+		assert.deepEqual(lavoratore.posta.slice(1), [["byte", "casa\n"]]);
+		assert.equal(run.stato, STATO_IN_CORSO);
+		lavoratore.dice(attende(5));
+		assert.deepEqual(sentito.at(-1), ["attende"]);
+	});
+}
+
+test("a run that ends inside a file says how much of it the program had read", async () => {
 	const { run, lavoratore, sentito } = await avviata();
 	const f = file(3 * BLOCCO_FILE);
+	run.dai(byte("casa house\n"));
 	run.scegli(f);
-	lavoratore.dice(AllaPagina.attende([]));
 	await f.lascia();
+	lavoratore.dice({ ...AllaPagina.scritti([]), letti: 11 + 1000 });
 	run.ferma();
 	assert.deepEqual(sentito.at(-1), ["terminata", INTERROTTA,
-		`Del file «elenco.txt» il programma ha avuto ${BLOCCO_FILE} byte di ${3 * BLOCCO_FILE}.`]);
+		`Del file «elenco.txt» il programma ha avuto 1000 byte di ${3 * BLOCCO_FILE}.`]);
 	await f.lascia();
-	assert.equal(lavoratore.posta.length, 2, "no block after the end");
+	assert.equal(lavoratore.posta.length, 3, "no block after the end");
 });
 
 test("an empty file is no input at all", async () => {

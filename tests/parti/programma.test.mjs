@@ -84,7 +84,7 @@ test("the page is asked for more once, when less than the blocks ahead are left"
 	assert.equal(spediti.length, 0, "enough left");
 	leggi(p, 10);
 	leggi(p, 10);
-	assert.deepEqual(spediti, [{ testi: [], ancora: true }]);
+	assert.deepEqual(spediti, [{ testi: [], ancora: true, letti: 15 }]);
 	p.accetta({ byte: byte("x") });
 	leggi(p, 1);
 	assert.equal(spediti.length, 2, "asked again after a block came");
@@ -123,11 +123,11 @@ test("the program runs, waits at each read for what the page gives, and ends", a
 	};
 	p.dati = 0;
 	const girando = p.gira();
-	assert.deepEqual(spediti, [{ testi: [], attende: true }]);
+	assert.deepEqual(spediti, [{ testi: [], attende: true, letti: 0 }]);
 	p.accetta({ byte: byte("casa\n") });
 	await null;
-	assert.deepEqual(spediti.at(-1), { testi: [["> casa\n", false]], attende: true });
+	assert.deepEqual(spediti.at(-1), { testi: [["> casa\n", false]], attende: true, letti: 5 });
 	p.accetta({ fine: true });
 	await girando;
-	assert.deepEqual(spediti.map(m => Object.keys(m).at(-1)), ["attende", "ancora", "attende"]);
+	assert.deepEqual(spediti.map(m => Object.keys(m).at(-2)), ["attende", "ancora", "attende"]);
 });

@@ -26,7 +26,7 @@ test("the joined script runs in a worker, with no document, and takes messages",
 	// The module cannot be instantiated: the page is told so.
 	lavoratore.onmessage({ data: { modulo: {} } });
 	return new Promise(fatto => setTimeout(fatto, 50)).then(() =>
-		assert.deepEqual(spediti.map(m => Object.keys(m)), [["nonParte"]]));
+		assert.deepEqual(spediti.map(m => Object.keys(m)), [["nonParte", "letti"]]));
 });
 
 test("each part starts on a line naming it, and keeps its line numbers", () => {
