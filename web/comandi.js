@@ -1,8 +1,10 @@
-// The controls and the keys: what the user does in the box and with the
-// buttons, turned into what the page does (pagina.js).  Keys as at a
-// terminal: Enter hands a line over, Ctrl-D ends the input or hands over
-// what is typed, Ctrl-C stops the run, the arrows walk the history, Tab is
-// a blank between words.
+// The controls and the keys: what the user does in the box, on the screen
+// and with the buttons, turned into what the page does (pagina.js).  Keys
+// as at a terminal: Enter hands a line over, Ctrl-D ends the input or hands
+// over what is typed, Ctrl-C stops the run, the arrows walk the history,
+// Tab is a blank between words.  As in a terminal's window, what is typed
+// reaches the program wherever the user clicked in it: a key typed on the
+// screen goes on in the box.
 import { IN_CORSO, TAGLIATA } from "./testi.js";
 
 export class Comandi {
@@ -14,16 +16,14 @@ export class Comandi {
 	}
 
 	collega() {
-		const { riga, fine, ferma, elenco, file, nuova } = this.el;
+		const { riga, schermo, fine, ferma, elenco, file, nuova } = this.el;
 		riga.addEventListener("compositionstart", () => { this.componendo = true; });
 		riga.addEventListener("compositionend", () => { this.componendo = false; });
 		riga.form.addEventListener("submit", evento => this.invio(evento));
 		riga.addEventListener("paste", evento => this.incolla(evento));
 		riga.addEventListener("keydown", evento => this.tasto(evento));
-		fine.addEventListener("click", () => {
-			this.fineInput();
-			riga.focus();
-		});
+		schermo.addEventListener("keydown", evento => this.tastoSulloSchermo(evento));
+		fine.addEventListener("click", () => this.fineInput());
 		elenco.addEventListener("click", () => this.pagina.daiElenco());
 		file.addEventListener("change", () => this.scelto());
 		ferma.addEventListener("click", () => this.interrompi());
@@ -40,10 +40,13 @@ export class Comandi {
 		this.pagina.storia.riparti();
 	}
 
-	// The end of input, after what is typed: nothing typed is lost.
+	// The end of input, after what is typed: nothing typed is lost.  The
+	// box is disabled then: the focus goes to the screen, where Ctrl-C still
+	// stops a run whose file is still read.
 	fineInput() {
 		this.consegna();
 		this.pagina.chiudiInput();
+		this.pagina.focalizza();
 	}
 
 	mandaRiga(testo) {
@@ -113,6 +116,29 @@ export class Comandi {
 			this.fatto(evento, () => this.ctrlD());
 		else if (!evento.ctrlKey && !altri && !evento.shiftKey && (evento.key === "ArrowUp" || evento.key === "ArrowDown"))
 			this.fatto(evento, () => this.freccia(evento.key === "ArrowUp" ? -1 : 1));
+	}
+
+	// A key on the screen.  Ctrl-C with nothing selected stops the run, as
+	// in the box, and Ctrl-A selects the screen's text, not the page's; with
+	// text selected Ctrl-C copies it.  While the box takes input, Ctrl-D
+	// works as there, and a key that types (a character, Enter, Backspace)
+	// moves the focus to the box, where the engine then puts it.  The
+	// keys that scroll stay the screen's.
+	tastoSulloSchermo(evento) {
+		const altri = evento.altKey || evento.metaKey, ctrl = evento.ctrlKey && !altri;
+		const lettera = evento.key.toLowerCase(), { riga, schermo } = this.el;
+		if (evento.isComposing)
+			return;
+		if (ctrl && lettera === "c" && schermo.ownerDocument.getSelection().isCollapsed)
+			this.fatto(evento, () => this.interrompi());
+		else if (ctrl && lettera === "a")
+			this.fatto(evento, () => schermo.ownerDocument.getSelection().selectAllChildren(schermo));
+		else if (riga.disabled)
+			return;
+		else if (ctrl && lettera === "d")
+			this.fatto(evento, () => this.ctrlD());
+		else if (!evento.ctrlKey && !altri && (evento.key.length === 1 || ["Enter", "Backspace"].includes(evento.key)))
+			riga.focus();
 	}
 
 	// A key taken by the page, not the browser.

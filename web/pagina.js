@@ -118,13 +118,22 @@ export class Pagina {
 	daiElenco() {
 		this.esecuzione.dai(daBase64(this.elenco));
 		this.aggiornaBottoni();
-		this.el.riga.focus();
+		this.focalizza();
 	}
 
 	scegli(file) {
 		this.esecuzione.scegli(file);
 		this.aggiornaBottoni();
-		this.el.riga.focus();
+		this.focalizza();
+	}
+
+	// The focus where typing goes: the box, or where it is disabled the
+	// screen, never the page's body, which takes no key.
+	focalizza() {
+		if (this.el.riga.disabled)
+			this.el.schermo.focus({ preventScroll: true });
+		else
+			this.el.riga.focus();
 	}
 
 	// What the page itself has to say goes where the program's output is,

@@ -1,6 +1,8 @@
 // The box's keys: Tab, pastes, an input method, and the history on the
 // arrows.
-import { T, dorme, E, STATO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, carica, cerca, CASA, ID, OSSERVA } from "./comune.mjs";
+import { T, dorme, E, SEL, STATO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, carica, cerca, CASA, ID, OSSERVA, datoInParte }
+	from "./comune.mjs";
+import { elencoDiCoppie } from "../navigatori.mjs";
 
 // A Tab typed in the box is a blank between words, as at a terminal; Esc
 // and Tab leave the box, which traps no keyboard.
@@ -56,6 +58,37 @@ async function rigaIncollata(s) {
 	}
 	await s.s.tasto("Invio");
 	await s.vale(ANNUNCIO, T.TRADUZIONE + "lunga\n" + T.ALTRA.trim(), "read out after the whole key");
+}
+
+// What is typed after a click on the screen reaches the program, as in a
+// terminal's window: the keys go on in the box, and Ctrl-D there ends the
+// input, the focus staying on the screen, never the page's body.
+async function tastiSulloSchermo(s) {
+	await s.riga("casa house");
+	await s.alPrompt();
+	await s.s.clicca(SEL.schermo);
+	await s.vale("document.activeElement.id", ID.schermo, "the focus after a click on the screen");
+	await s.s.scrivi("cane dog");
+	await s.s.tasto("Invio");
+	await s.schermoÈ(carica("casa house", "cane dog"), "the screen after typing on it");
+	await s.s.clicca(SEL.schermo);
+	await s.s.ctrl("d");
+	await s.schermoÈ(carica("casa house", "cane dog") + T.RICERCA + T.PRIMA, "the screen after Ctrl-D on it");
+	await s.finita(0);
+	await s.vale("document.activeElement.id", ID.schermo, "the focus once the input has ended");
+}
+
+// Ctrl-C on the screen stops the run, after the end button too, while a
+// list is still read: the focus went to the screen, not the page's body.
+async function ctrlCSulloSchermo(s) {
+	await s.alPrompt();
+	const lista = elencoDiCoppie(4000000);
+	await s.elenco(lista);
+	await s.attendi(`/ [1-9][0-9]? %/.test(${RIGA_DI_STATO})`, "the status line did not say the list was being read");
+	await s.s.clicca(SEL.fine);
+	await s.vale("document.activeElement.id", ID.schermo, "the focus after the end button, while the list is read");
+	await s.s.ctrl("c");
+	await s.finita(130, datoInParte(lista.length));
 }
 
 // Many lines pasted at once go to the program in one piece, as a file
@@ -142,5 +175,7 @@ export const CASI = [
 	["un Tab nella casella separa le parole", tabNellaCasella],
 	["una riga incollata di 600.000 caratteri arriva intera", rigaIncollata],
 	["mille righe incollate arrivano al programma in un pezzo solo", incollateInUnPezzo],
+	["i tasti battuti dopo un clic sullo schermo arrivano al programma", tastiSulloSchermo],
+	["Ctrl-C sullo schermo, dopo il bottone di fine, ferma l'esecuzione", ctrlCSulloSchermo],
 	["un metodo di input che compone tiene le sue frecce e il suo Invio", metodoDiInput],
 ];
