@@ -29,6 +29,8 @@ PAGINA_NON_PARTE = "Il programma non si avvia: questo browser non ha potuto eseg
 PAGINA_TERMINATA = "Esecuzione terminata, stato di uscita %d."
 PAGINA_DATO_IN_PARTE = "Del file «%s» il programma ha avuto %d byte di %d."
 PAGINA_NON_LEGGIBILE = "Impossibile leggere il file «%s»: non è stato dato al programma."
+PAGINA_LETTO_IN_PARTE = ("Del file «%s» il programma ha avuto %d byte di %d, fino alla fine di una riga: il resto non "
+                         "si è potuto leggere.")
 PAGINA_IN_LETTURA = "Lettura del file «%s»: %d %%…"
 PAGINA_NUOVA = "— Nuova esecuzione —"
 PAGINA_SENZA_SCRIPT = "Questa pagina ha bisogno di JavaScript per eseguire il programma: attivalo e ricarica la pagina."

@@ -21,10 +21,33 @@ export const STATO_TERMINATA = "terminata";
 //   attende()                   the program waits for input, and has read all it was given
 //   inLettura(nome, letti, tot) the program has read `letti` bytes of the file `nome`, of `tot`
 //   fileDato()                  the program has read the file, all of it
-//   fileIlleggibile(nome)       the file `nome` cannot be read: it is left out
+//   fileIlleggibile(nome, dati, tot)  the file `nome` could not be read past
+//                               `dati` bytes, of `tot`: the program has read those
 //   nonParte(errore)            the program cannot start here
 //   terminata(codice, parziale) the run has ended, with the exit status and,
 //                               where a file was cut short, how much was given
+// A run of this many NUL bytes ends a block that WebKitGTK made up: it
+// reads a file that shrank while read as NULs up to its first size.  No
+// word list ends so, in any encoding.
+const NUL_FINALI = 4096;
+
+// `byte` without the run of NULs at its end, where it is NUL_FINALI long
+// or the whole block.
+export function senzaNulFinali(byte) {
+	let fine = byte.length;
+	while (fine > 0 && byte[fine - 1] === 0)
+		fine--;
+	return fine === byte.length || (byte.length - fine < NUL_FINALI && fine > 0) ? byte : byte.subarray(0, fine);
+}
+
+// Where the bytes to give of `byte` end: after its last line break, so
+// that a file cut short leaves no word cut in two; all of it at the file's
+// end, or where a line is longer than a block.
+export function fineDelleRighe(byte, ultimo) {
+	const dopo = byte.lastIndexOf(10) + 1;
+	return ultimo || (!dopo && byte.length >= BLOCCO_FILE) ? byte.length : dopo;
+}
+
 export class Esecuzione {
 	// `nuovoLavoratore` makes the worker, `ascolto` is the listener.
 	constructor(nuovoLavoratore, ascolto) {
@@ -36,6 +59,7 @@ export class Esecuzione {
 		this.inviato = false;  // the user gave the program something
 		this.dati = 0;  // bytes handed to the worker
 		this.letti = 0;  // bytes the program has read of them
+		this.attende = false;  // the program waits, having read all it was handed
 		this.file = null;  // the file given or being given, until the program has read it
 		this.inLetturaOra = false;  // a block of a file is being read
 		this.lavoratore = null;
@@ -83,7 +107,10 @@ export class Esecuzione {
 		if (!file.size || this.finito)
 			return;
 		this.inviato = true;
-		this.file = { file, dati: 0, inizio: null };  // inizio: where it starts in what the worker is given
+		// Read of it, given of it (whole lines), the bytes read and not yet
+		// given, where it starts in what the worker is given, and whether
+		// it could not be read to its end.
+		this.file = { file, letto: 0, dati: 0, resto: null, inizio: null, rotto: false };
 		this.coda.push(this.file);
 		this.ascolto.inLettura(file.name, 0, file.size);
 		this.avanza();
@@ -125,13 +152,14 @@ export class Esecuzione {
 	}
 
 	consegna(byte) {
+		this.attende = false;
 		this.dati += byte.length;
 		this.lavoratore.postMessage(AlProgramma.byte(byte), [byte.buffer]);
 	}
 
 	// The next block of a file: its bytes, or null where it cannot be read.
 	blocco(posto) {
-		return posto.file.slice(posto.dati, posto.dati + BLOCCO_FILE).arrayBuffer()
+		return posto.file.slice(posto.letto, posto.letto + BLOCCO_FILE).arrayBuffer()
 			.then(letti => new Uint8Array(letti), errore => { console.error(errore); return null; });
 	}
 
@@ -145,47 +173,67 @@ export class Esecuzione {
 		this.inLetturaOra = false;
 		if (this.terminata)
 			return;
-		// A block of nothing before the file's end: the file has shrunk since
-		// it was chosen, and what it held there is gone.
-		if (!byte?.length) {
-			this.coda.shift();
-			this.file = null;
-			this.ascolto.fileIlleggibile(posto.file.name);
-		} else {
+		if (byte)
 			this.daiBlocco(posto, byte);
-		}
+		else
+			this.rotto(posto);
 		this.seguiFile();
+		// A program already waiting for it hears at once of a file it will get no more of.
+		if (this.attende && this.file?.rotto && !this.fileInCoda())
+			this.finitoFile();
 		this.avanza();
 	}
 
-	daiBlocco(posto, byte) {
-		posto.dati += byte.length;
-		if (posto.dati >= posto.file.size)
+	// A block read.  One shorter than the file's size says, or ending in
+	// made-up NULs, is a file that shrank since it was chosen (Firefox's
+	// and WebKitGTK's way; Chromium refuses the read): its whole lines are
+	// given, and the file is through.
+	daiBlocco(posto, letto) {
+		const atteso = Math.min(BLOCCO_FILE, posto.file.size - posto.letto), byte = senzaNulFinali(letto);
+		posto.letto += letto.length;
+		const intero = byte.length === atteso, ultimo = intero && posto.letto >= posto.file.size;
+		const dati = posto.resto ? unisci(posto.resto, byte) : byte, fine = fineDelleRighe(dati, ultimo);
+		posto.resto = fine < dati.length ? dati.slice(fine) : null;
+		if (fine) {
+			posto.dati += fine;
+			this.consegna(dati.subarray(0, fine));
+		}
+		if (!intero)
+			this.rotto(posto);
+		else if (ultimo)
 			this.coda.shift();
 		else
 			posto.prossimo = this.blocco(posto);
-		this.consegna(byte);
 	}
 
-	// Bytes of the file the program has read.
+	// The file cannot be read on: what was read past its last whole line
+	// is not given, and the program is told nothing more of it.
+	rotto(posto) {
+		this.coda.shift();
+		posto.resto = null;
+		posto.rotto = true;
+	}
+
+	// Bytes of the file the program has read: of those it was given.
 	lettiDelFile(posto) {
 		return posto.inizio === null ? 0 : Math.min(posto.dati, Math.max(0, this.letti - posto.inizio));
 	}
 
-	// How far the program has read in the file: the listener hears, and
-	// once the file has left the queue and the program has read all it was
-	// given of it, that it is through.
+	// How far the program has read in the file, which the listener hears.
 	seguiFile() {
+		if (this.file)
+			this.ascolto.inLettura(this.file.file.name, this.lettiDelFile(this.file), this.file.file.size);
+	}
+
+	// Once the program waits having read all the file it was given, the
+	// listener hears that it is through: whole, or as far as it could be
+	// read.  Said then, the notice comes after what the list wrote.
+	finitoFile() {
 		const posto = this.file;
-		if (!posto)
-			return;
-		const letti = this.lettiDelFile(posto);
-		if (this.coda.includes(posto) || letti < posto.dati) {
-			this.ascolto.inLettura(posto.file.name, letti, posto.file.size);
-			return;
-		}
 		this.file = null;
-		if (letti >= posto.file.size)
+		if (posto.rotto)
+			this.ascolto.fileIlleggibile(posto.file.name, posto.dati, posto.file.size);
+		else
 			this.ascolto.fileDato();
 	}
 
@@ -204,9 +252,13 @@ export class Esecuzione {
 		// A wait with input on its way, or a file still to read, is a pause
 		// between blocks: the program waits at a prompt only once it has
 		// read all there is.
-		if (dati.attende && !this.avanti() && !this.fileInCoda())
-			this.ascolto.attende();
 		this.seguiFile();
+		this.attende = Boolean(dati.attende) && !this.avanti();
+		if (this.attende && !this.fileInCoda()) {
+			if (this.file)
+				this.finitoFile();
+			this.ascolto.attende();
+		}
 		this.avanza();
 		if ("codice" in dati)
 			this.termina(dati.codice);
@@ -243,4 +295,11 @@ export class Esecuzione {
 		this.finito = true;
 		this.coda = [];
 	}
+}
+
+function unisci(a, b) {
+	const insieme = new Uint8Array(a.length + b.length);
+	insieme.set(a);
+	insieme.set(b, a.length);
+	return insieme;
 }

@@ -11,7 +11,7 @@ import { Comandi } from "./comandi.js";
 import { Esecuzione } from "./esecuzione.js";
 import { Schermo } from "./schermo.js";
 import { Storia } from "./storia.js";
-import { IN_LETTURA, NON_LEGGIBILE, NON_PARTE, NUOVA, TERMINATA } from "./testi.js";
+import { IN_LETTURA, LETTO_IN_PARTE, NON_LEGGIBILE, NON_PARTE, NUOVA, TERMINATA } from "./testi.js";
 
 export function daBase64(base64) {
 	return Uint8Array.from(atob(base64), c => c.charCodeAt(0));
@@ -168,9 +168,9 @@ export class Pagina {
 		this.aggiornaBottoni();
 	}
 
-	fileIlleggibile(nome) {
+	fileIlleggibile(nome, dati, totale) {
 		this.finitaLettura();
-		this.avvisa(NON_LEGGIBILE(nome));
+		this.avvisa(dati ? LETTO_IN_PARTE(nome, dati, totale) : NON_LEGGIBILE(nome));
 		this.aggiornaBottoni();
 	}
 

@@ -37,13 +37,16 @@ export const OSSERVA = `(() => {
 	const manda = Worker.prototype.postMessage;
 	Worker.prototype.postMessage = function (messaggio, ...resto) {
 		if (!this.osservato) {
+			// The page's own handler, wrapped: what was read is known before
+			// the page answers, and the status line is seen as it left it.
 			this.osservato = true;
-			// Heard after the page's own handler: the status line as it left it.
-			this.addEventListener("message", ({ data }) => {
-				o.letti = Math.max(o.letti, data.letti ?? 0);
+			const pagina = this.onmessage;
+			this.onmessage = evento => {
+				o.letti = Math.max(o.letti, evento.data.letti ?? 0);
+				pagina.call(this, evento);
 				if (${RIGA_DI_STATO} !== o.stati.at(-1)?.[0])
 					o.stati.push([${RIGA_DI_STATO}, o.letti]);
-			});
+			};
 		}
 		if (messaggio.byte) {
 			o.dati += messaggio.byte.length;

@@ -4,6 +4,8 @@
 import { T, E, SEL, SCHERMO, RIGA_DI_STATO, ANNUNCIO, SCATOLA, LISTE, Visto, conUnFile, carica, cerca, CASA,
 	lettura, datoInParte, ID, OSSERVA }
 	from "./comune.mjs";
+import { truncateSync } from "node:fs";
+import path from "node:path";
 import { Salta, elencoDiCoppie, tempoDelSelettore } from "../navigatori.mjs";
 
 async function elencoDiParole(s) {
@@ -171,7 +173,7 @@ async function crescita(s) {
 }
 
 // A big list is given as the program reads it: never more than AVANTI
-// blocks and the one being read ahead of what it has read, the status
+// blocks and one more ahead of what it has read, the status
 // line's percentage moving and never past what it has read, and blank
 // once it has read all.
 async function elencoAlPasso(s) {
@@ -181,7 +183,9 @@ async function elencoAlPasso(s) {
 	await s.elenco(lista);
 	await s.attendi(`${SCHERMO}.endsWith(${JSON.stringify(T.PRIMA)})`, "the list did not lead to the lookup prompt", 120000);
 	const o = await s.valuta("window.osservato");
-	const limite = (T.PAGINA_AVANTI + 1) * T.PAGINA_BLOCCO_FILE;
+	// A block goes while less than AVANTI are ahead: with the end of a line
+	// that the block before held back.
+	const limite = (T.PAGINA_AVANTI + 1) * T.PAGINA_BLOCCO_FILE + lista.indexOf(10) + 1;
 	if (o.avantiMassimo > limite)
 		throw new Visto(`the page gave ${o.avantiMassimo} bytes ahead of what the program had read, more than ${limite}`);
 	const percentuali = o.stati.map(([testo, letti]) => [/ (\d+) %/.exec(testo), letti]).filter(([p]) => p)
@@ -196,6 +200,57 @@ async function elencoAlPasso(s) {
 	await s.vale(RIGA_DI_STATO, "", "the status line once the list is read");
 }
 
+// A list cut short on disk while it is read, a real file in each engine:
+// the page gives its whole lines up to where it could be read, says how
+// much the program had and that the rest could not be read, and the line
+// typed next is a line of its own.  The test holds the page's reads until
+// the file is cut after its first block and a thousand bytes.
+async function fileTagliato(s) {
+	await s.alPrompt();
+	await s.valuta(`(() => {
+		const leggi = Blob.prototype.arrayBuffer, attese = window.attese = [];
+		Blob.prototype.arrayBuffer = function () {
+			return new Promise(fatto => attese.push(() => fatto(leggi.call(this))));
+		};
+		window.rilascia = () => attese.shift()();
+		window.rilasciaTutto = () => {
+			Blob.prototype.arrayBuffer = leggi;
+			for (const a of attese.splice(0))
+				a();
+		};
+	})()`);
+	const lista = elencoDiCoppie(1000000), riga = lista.indexOf(10) + 1;
+	await s.elenco(lista);
+	await s.attendi("window.attese.length === 1", "the page did not read the file");
+	await s.valuta("window.rilascia()");
+	await s.attendi("window.attese.length === 1", "the page did not read the file's second block");
+	truncateSync(path.join(s.cartella, "elenco.txt"), T.PAGINA_BLOCCO_FILE + 1000);
+	await s.valuta("window.rilasciaTutto()");
+	const avviso = new RegExp("^" + T.PAGINA_LETTO_IN_PARTE.replace(/[().]/g, "\\$&").replace("%s", "elenco\\.txt")
+		.replace("%d", "(\\d+)").replace("%d", lista.length) + "$");
+	await s.attendi(`${avviso}.test(${RIGA_DI_STATO})`, async () => "the status line says " +
+		JSON.stringify(await s.valuta(RIGA_DI_STATO)));
+	const testo = await s.valuta(RIGA_DI_STATO), dati = Number(avviso.exec(testo)[1]);
+	// As far as the engine could read: its first block, or a thousand bytes more.
+	if (dati % riga || dati < T.PAGINA_BLOCCO_FILE - riga || dati > T.PAGINA_BLOCCO_FILE + 1000)
+		throw new Visto(`the program had ${dati} bytes, not whole lines of the first ${T.PAGINA_BLOCCO_FILE + 1000}`);
+	// The notice stands after the prompt, which still waits for its word.
+	// The screen holds its whole scrollback: each line waits for its
+	// answer at the screen's end.
+	let atteso = T.PAROLA + testo + "\n";
+	await s.attendi(`${SCHERMO}.endsWith(${JSON.stringify(atteso)})`, async () => "the screen does not end with " +
+		"the notice: " + JSON.stringify((await s.schermo()).slice(-200)));
+	for (const [r, risposta] of [["casa house", T.TRADUZIONE + T.PAROLA], ["*", T.RICERCA + T.PRIMA],
+		["casa", T.TRADUZIONE + "house\n" + T.ALTRA], ["parola000000", T.TRADUZIONE + "word000000\n" + T.ALTRA]]) {
+		await s.valuta(`${E.riga}.focus()`);
+		await s.s.scrivi(r);
+		await s.s.tasto("Invio");
+		atteso += r + "\n" + risposta;
+		await s.attendi(`${SCHERMO}.endsWith(${JSON.stringify(atteso)})`, async () => "the screen after " + r +
+			" ends " + JSON.stringify((await s.schermo()).slice(-atteso.length - 40)));
+	}
+}
+
 // name, case, the page to open (null: the case opens it), the tab's kind
 export const CASI = [
 	["l'elenco di parole, poi acqua, città e perché", elencoDiParole],
@@ -204,6 +259,7 @@ export const CASI = [
 	["un elenco proprio vuoto", elencoVuoto],
 	["un elenco proprio senza * finale: si legge un prompt", elencoSenzaFine],
 	["un file scelto che non si legge", fileIlleggibile],
+	["un file tagliato mentre si legge: le sue righe intere, e l'avviso di quanto ne ha avuto", fileTagliato],
 	["un file scelto, poi righe scritte e il bottone di fine, mentre si legge", fileInLettura],
 	// As the page says beside the picker: the bytes as they are.
 	["un elenco proprio con il BOM, che resta alla prima parola",

@@ -2,7 +2,8 @@
 // that writes down what it hears: node --test tests/parti/
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { Esecuzione, STATO_IN_CORSO, STATO_NON_AVVIATA, STATO_TERMINATA } from "../../web/esecuzione.js";
+import { Esecuzione, STATO_IN_CORSO, STATO_NON_AVVIATA, STATO_TERMINATA, fineDelleRighe, senzaNulFinali }
+	from "../../web/esecuzione.js";
 import { AVANTI, BLOCCO_FILE, INTERROTTA } from "../../web/limiti.js";
 import { AllaPagina } from "../../web/messaggi.js";
 
@@ -34,18 +35,24 @@ function ascolto() {
 	return [sentito, new Proxy({}, { get: (_, nome) => (...argomenti) => sentito.push([nome, ...argomenti]) })];
 }
 
-// A file of `size` bytes of "x", whose reads wait until the test lets them
-// go (`lascia`), or fail from block `rotto` on.
-function file(size, rotto = Infinity) {
+// A file of `size` bytes, lines of "parola word" where `righe`, else all
+// "x", whose reads wait until the test lets them go (`lascia`).  `leggi`,
+// where given, makes each block read instead, from its start and end: the
+// bytes, or an error, thrown.
+const RIGA = "parola word\n";
+function file(size, { righe = false, leggi = null } = {}) {
 	const letture = [];
+	const testo = (da, a) => righe ? RIGA.repeat(Math.ceil(a / RIGA.length) + 1).slice(da, a) : "x".repeat(a - da);
+	const blocco = (da, a) => leggi ? leggi(da, a) : new TextEncoder().encode(testo(da, Math.min(a, size)));
 	return {
 		name: "elenco.txt", size, letture,
 		slice(da, a) {
 			return { arrayBuffer: () => new Promise((fatto, fallito) => letture.push(() => {
-				if (da / BLOCCO_FILE >= rotto)
-					fallito(new Error("letto no"));
-				else
-					fatto(new TextEncoder().encode("x".repeat(Math.min(a, size) - da)).buffer);
+				try {
+					fatto(blocco(da, a).buffer);
+				} catch (errore) {
+					fallito(errore);
+				}
 			})) };
 		},
 		async lascia() {
@@ -146,11 +153,9 @@ test("a file in blocks, never more than AVANTI ahead of the program, and what is
 		[["modulo", 9], ["byte", BLOCCO_FILE], ["byte", BLOCCO_FILE], ["byte", BLOCCO_FILE], ["byte", 10], ["byte", 5]]);
 	assert.equal(lavoratore.posta.at(-1)[1], "casa\n");
 	lavoratore.dice(attende(3 * BLOCCO_FILE + 15));
-	assert.deepEqual(sentito, [
-		["inLettura", "elenco.txt", 0, f.size], ["inLettura", "elenco.txt", 0, f.size],
-		["inLettura", "elenco.txt", 0, f.size], ["inLettura", "elenco.txt", BLOCCO_FILE, f.size],
-		["inLettura", "elenco.txt", BLOCCO_FILE, f.size], ["inLettura", "elenco.txt", 3 * BLOCCO_FILE, f.size],
-		["inLettura", "elenco.txt", 3 * BLOCCO_FILE, f.size], ["attende"], ["fileDato"]]);
+	const letture = sentito.filter(([nome]) => nome === "inLettura").map(([, , letti]) => letti);
+	assert.deepEqual([...new Set(letture)], [0, BLOCCO_FILE, 3 * BLOCCO_FILE, f.size], "the bytes read, as the listener hears");
+	assert.deepEqual(sentito.slice(-2), [["fileDato"], ["attende"]]);
 });
 
 test("a wait with input still on its way is no prompt to read out", async () => {
@@ -162,28 +167,72 @@ test("a wait with input still on its way is no prompt to read out", async () => 
 	assert.deepEqual(sentito, [["attende"]]);
 });
 
-for (const [nome, rotto, size] of [["cannot be read", 0, BLOCCO_FILE], ["has shrunk since it was chosen", Infinity, -1]]) {
-	test("a file that " + nome + " is left out, and the input goes on", async () => {
+const nonLetto = () => { throw new Error("letto no"); };
+const nulla = () => new Uint8Array(0);
+
+// Each row: how the file fails to be read, and the bytes the program is
+// given of it: none, or its whole lines up to where it could be read.
+const ILLEGGIBILI = [
+	["cannot be read at all", { leggi: nonLetto }, 0],
+	["gives nothing where it should give a block (a file that shrank)", { leggi: nulla }, 0],
+	["cannot be read past its first block", { righe: true, leggi: (da, a) => da ? nonLetto() : contenuto(da, a) },
+		BLOCCO_FILE - BLOCCO_FILE % RIGA.length],
+	["gives a short block, then nothing (Firefox, a file cut while read)", { righe: true,
+		leggi: (da, a) => da > BLOCCO_FILE ? nulla() : contenuto(da, da ? da + 1000 : a) }, BLOCCO_FILE + 1000 - (BLOCCO_FILE + 1000) % RIGA.length],
+	["gives NULs where it was cut (WebKitGTK)", { righe: true,
+		leggi: (da, a) => da ? unito(contenuto(da, da + 1000), new Uint8Array(a - da - 1000)) : contenuto(da, a) },
+		BLOCCO_FILE + 1000 - (BLOCCO_FILE + 1000) % RIGA.length],
+];
+function contenuto(da, a) {
+	return new TextEncoder().encode(RIGA.repeat(Math.ceil(a / RIGA.length) + 1).slice(da, a));
+}
+function unito(a, b) {
+	const insieme = new Uint8Array(a.length + b.length);
+	insieme.set(a);
+	insieme.set(b, a.length);
+	return insieme;
+}
+
+for (const [nome, come, dati] of ILLEGGIBILI) {
+	test("a file that " + nome + ": its whole lines given, the notice once they are read, the input goes on", async () => {
 		const { run, lavoratore, sentito } = await avviata();
-		const f = file(BLOCCO_FILE, rotto);
-		if (size < 0)
-			f.slice = () => ({ arrayBuffer: () => new Promise(fatto => f.letture.push(() => fatto(new ArrayBuffer(0)))) });
+		const f = file(3 * BLOCCO_FILE, come);
 		const errore = console.error;
 		console.error = () => {};
 		try {
 			run.scegli(f);
-			run.dai(byte("casa\n"));
-			await f.lascia();
+			run.dai(byte("casa house\n"));
+			while (f.letture.length)
+				await f.lascia();
 		} finally {
 			console.error = errore;
 		}
-		assert.deepEqual(sentito.at(-1), ["fileIlleggibile", "elenco.txt"]);
-		assert.deepEqual(lavoratore.posta.slice(1), [["byte", "casa\n"]]);
+		const date = lavoratore.posta.slice(1);
+		assert.deepEqual(date.at(-1), ["byte", "casa house\n"]);
+		const dalFile = date.slice(0, -1).map(([, testo]) => testo).join("");
+		assert.equal(dalFile.length, dati, "bytes of the file given");
+		assert.ok(!dalFile || dalFile.endsWith("\n"), "what was given ends with a line");
+		assert.ok(!sentito.some(([nome]) => nome === "fileIlleggibile"), "no notice before the program has read it");
+		lavoratore.dice(attende(dati + 11));
+		assert.deepEqual(sentito.slice(-2), [["fileIlleggibile", "elenco.txt", dati, f.size], ["attende"]]);
 		assert.equal(run.stato, STATO_IN_CORSO);
-		lavoratore.dice(attende(5));
-		assert.deepEqual(sentito.at(-1), ["attende"]);
 	});
 }
+
+test("the bytes given of a block end with its last line, but at the file's end or where a line is longer than a block", () => {
+	const riga = new TextEncoder().encode("casa house\ncane");
+	assert.equal(fineDelleRighe(riga, false), 11);
+	assert.equal(fineDelleRighe(riga, true), riga.length);
+	assert.equal(fineDelleRighe(new Uint8Array(BLOCCO_FILE).fill(120), false), BLOCCO_FILE);
+	assert.equal(fineDelleRighe(new TextEncoder().encode("cane"), false), 0);
+});
+
+test("a block's made-up NULs go, a few NULs of a real text stay", () => {
+	const testo = new TextEncoder().encode("c\0a\0\n\0");  // UTF-16 ends so
+	assert.equal(senzaNulFinali(testo), testo);
+	assert.equal(senzaNulFinali(unito(testo, new Uint8Array(5000))).length, testo.length - 1);
+	assert.equal(senzaNulFinali(new Uint8Array(10)).length, 0);
+});
 
 test("a run that ends inside a file says how much of it the program had read", async () => {
 	const { run, lavoratore, sentito } = await avviata();
