@@ -35,16 +35,29 @@ export function taglio(testo, i, manca) {
 	return oltre(testo, limite);
 }
 
+// Where a piece from `i` ends in a block full already but for the end of
+// its line, holding `nelBlocco` characters: at that end, or, where the
+// line goes on past twice a block, as a piece would there.
+function finisciRiga(testo, i, nelBlocco) {
+	const dopo = testo.indexOf("\n", i) + 1, manca = 2 * BLOCCO - nelBlocco;
+	return dopo && dopo - i <= manca ? dopo : taglio(testo, i, manca);
+}
+
 // `testo` in pieces for the blocks, the last block holding `nelBlocco`
-// characters already: [piece, whether it starts a new block].
-export function* tagliInBlocchi(testo, nelBlocco) {
+// characters already and ending a line or not (`aCapo`): [piece, whether
+// it starts a new block].  A block is left only where a line ends, since
+// each block starts a line on the screen: one that ended at a prompt would
+// put the word typed after it on a line of its own.  A line longer than a
+// block (a loaded list's prompts) is cut where the block is full twice over.
+export function* tagliInBlocchi(testo, nelBlocco, aCapo) {
 	for (let i = 0; i < testo.length;) {
-		const nuovo = nelBlocco >= BLOCCO;
+		const nuovo = nelBlocco >= 2 * BLOCCO || (nelBlocco >= BLOCCO && aCapo);
 		if (nuovo)
 			nelBlocco = 0;
-		const fine = taglio(testo, i, BLOCCO - nelBlocco);
+		const fine = nelBlocco < BLOCCO || aCapo ? taglio(testo, i, BLOCCO - nelBlocco) : finisciRiga(testo, i, nelBlocco);
 		yield [testo.slice(i, fine), nuovo];
 		nelBlocco += fine - i;
+		aCapo = testo[fine - 1] === "\n";
 		i = fine;
 	}
 }
@@ -61,6 +74,7 @@ export class Schermo {
 		this.disegnato = 0;  // when the screen was last drawn
 		this.ultimo = null;  // the block written to
 		this.nelBlocco = 0;  // characters in it
+		this.bloccoACapo = true;  // it ends a line
 		this.rinviati = [];  // the blocks not yet laid out, the lowest last
 		this.stesura = null;  // the timer that will lay them out
 		this.fotogramma = null;  // the frame that lays them out
@@ -119,11 +133,12 @@ export class Schermo {
 	}
 
 	scriviBlocchi(testo, classe) {
-		for (const [pezzo, nuovo] of tagliInBlocchi(testo, this.ultimo ? this.nelBlocco : BLOCCO)) {
+		for (const [pezzo, nuovo] of tagliInBlocchi(testo, this.ultimo ? this.nelBlocco : 2 * BLOCCO, this.bloccoACapo)) {
 			if (nuovo)
 				this.nuovoBlocco();
 			this.ultimo.append(classe ? this.marcato(pezzo, classe) : pezzo);
 			this.nelBlocco += pezzo.length;
+			this.bloccoACapo = pezzo.endsWith("\n");
 		}
 		this.mostrati += testo.length;
 	}

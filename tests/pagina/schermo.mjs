@@ -154,12 +154,36 @@ export async function tastiera(s) {
 	await s.vale(`${uscita}.scrollTop`, 0, "the output's top after Home");
 }
 
+// Each block of the screen starts a line on it: one is left only where a
+// line ends, so that a prompt and the word typed after it stay on one line
+// (on the screen and in print), however many lookups fill the blocks.  The
+// lookups are sent from the page, each once its prompt is shown.
+async function bloccoARiga(s) {
+	for (const r of ["casa house", "*"])
+		await s.riga(r);
+	await s.alPrompt();
+	await s.valuta(`(async () => {
+		const r = ${E.riga}, fine = ${JSON.stringify(T.ALTRA)};
+		for (let i = 0; i < 200; i++) {
+			const prima = ${SCHERMO}.length;
+			r.value = "casa";
+			r.form.requestSubmit();
+			while (!(${SCHERMO}.length > prima + 5 && ${SCHERMO}.endsWith(fine)))
+				await new Promise(fatto => setTimeout(fatto, 5));
+		}
+	})()`);
+	await s.vale(`${SCHERMO}.split(${JSON.stringify(T.ALTRA + "casa\n")}).length`, 200, "the lookups on the screen");
+	await s.vale(`[...${E.schermo}.children].slice(0, -1).map(b => b.textContent).filter(t => !t.endsWith("\\n"))
+		.map(t => t.slice(-40)).join(" | ")`, "", "the blocks that end inside a line");
+}
+
 // name, case, the page to open (null: the case opens it), the tab's kind
 export const CASI = [
 	["una lettera accentata in due scritture", letteraSpezzata],
 	["stampata, la pagina mostra tutto lo schermo", stampa],
 	["stampata su carta, la sessione prende le sue pagine", stampaSuCarta],
 	["lo scrollback non comincia dentro un carattere", scrollbackEmoji],
+	["un blocco dello schermo finisce solo dove finisce una riga", bloccoARiga],
 	["lo schermo si seleziona come un testo solo", unTestoSolo],
 	["una finestra di 320x256 (400 %)", s => finestra(s, 320, 256), null],
 	["una finestra di 390x844 (un telefono)", s => finestra(s, 390, 844), null],

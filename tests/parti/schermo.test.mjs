@@ -8,27 +8,33 @@ import { documento } from "./dom.mjs";
 
 const ripeti = (testo, volte) => testo.repeat(volte);
 
-// Each row: the text, what the last block holds already, and the pieces:
-// [their length, whether each starts a new block].
+// Each row: the text, what the last block holds already and whether it
+// ends a line, and the pieces: [their length, whether each starts a new
+// block].
 const PROMPT = "Parola italiana (* = fine): ";
 const CASI = [
-	["a short text fills the block it is given", "abc", 10, [[3, false]]],
-	["a full block: a new one", "abc", BLOCCO, [[3, true]]],
-	["a block half full is filled first", ripeti("x\n", BLOCCO), BLOCCO / 2, [[BLOCCO / 2 + 2, false],
+	["a short text fills the block it is given", "abc", 10, true, [[3, false]]],
+	["a full block that ends a line: a new one", "abc", BLOCCO, true, [[3, true]]],
+	["a full block that ends at a prompt: the word typed goes on in it", "casa\n", BLOCCO, false, [[5, false]]],
+	["a block full twice over: a new one, whatever its end", "casa\n", 2 * BLOCCO, false, [[5, true]]],
+	["a block half full is filled first", ripeti("x\n", BLOCCO), BLOCCO / 2, true, [[BLOCCO / 2 + 2, false],
 		[BLOCCO + 2, true], [BLOCCO / 2 - 4, true]]],
-	["cut after the line break past the block's end", ripeti("x", BLOCCO - 1) + "yy\nzz", 0,
+	["cut after the line break past the block's end", ripeti("x", BLOCCO - 1) + "yy\nzz", 0, true,
 		[[BLOCCO + 2, false], [2, true]]],
-	["with no line break, after a prompt's blank", ripeti("x", BLOCCO) + PROMPT + "casa", 0,
-		[[BLOCCO + PROMPT.length, false], [4, true]]],
-	["a line break first, before a prompt's blank", ripeti("x", BLOCCO) + PROMPT + "casa\nx", 0,
+	["a line break first, before a prompt's blank", ripeti("x", BLOCCO) + PROMPT + "casa\nx", 0, true,
 		[[BLOCCO + PROMPT.length + 5, false], [1, true]]],
-	["with neither, where the block is full twice over", ripeti("x", 3 * BLOCCO), 0,
+	["a long line without a break: after a prompt's blank, in blocks full twice over",
+		ripeti(PROMPT, 3 * BLOCCO / PROMPT.length), 0, true,
+		[[2016, false], [1988, false], [1988, true]]],
+	["a block full but for its line's end takes the line's end", "casa\n" + ripeti("x", 10), BLOCCO + 20, false,
+		[[5, false], [10, true]]],
+	["with no line break nor prompt, where the block is full twice over", ripeti("x", 3 * BLOCCO), 0, true,
 		[[2 * BLOCCO, false], [BLOCCO, true]]],
 ];
 
-for (const [nome, testo, nelBlocco, attesi] of CASI) {
+for (const [nome, testo, nelBlocco, aCapo, attesi] of CASI) {
 	test(nome, () => {
-		const pezzi = [...tagliInBlocchi(testo, nelBlocco)];
+		const pezzi = [...tagliInBlocchi(testo, nelBlocco, aCapo)];
 		assert.equal(pezzi.map(([p]) => p).join(""), testo, "the pieces make the text");
 		assert.deepEqual(pezzi.map(([p, nuovo]) => [p.length, nuovo]), attesi);
 	});
@@ -37,7 +43,7 @@ for (const [nome, testo, nelBlocco, attesi] of CASI) {
 test("never inside a character, whatever the text", () => {
 	for (let spostamento = 0; spostamento < 4; spostamento++) {
 		const testo = ripeti("x", spostamento) + ripeti("\u{1F600}", 3 * BLOCCO);
-		const pezzi = [...tagliInBlocchi(testo, 0)].map(([p]) => p);
+		const pezzi = [...tagliInBlocchi(testo, 0, true)].map(([p]) => p);
 		assert.equal(pezzi.join(""), testo);
 		for (const p of pezzi)
 			assert.ok(!/^[\udc00-\udfff]|[\ud800-\udbff]$/.test(p), `a piece cut inside a character at ${spostamento}`);
