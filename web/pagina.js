@@ -64,7 +64,7 @@ export class Pagina {
 		this.annuncio = new Annuncio(this.el.annuncio);
 		this.codifica = new TextEncoder();
 		this.esecuzione = null;  // the run in progress, or the last
-		this.storia = null;  // its lines, for the arrow keys
+		this.storia = new Storia();  // the lines typed on the page, for the arrow keys, in every run
 		this.avvisoDiLettura = "";  // what the status line says of a file being read
 		this.senzaProgramma = false;  // the program cannot run here
 	}
@@ -84,7 +84,7 @@ export class Pagina {
 		this.el.stato.textContent = "";
 		delete this.documento.body.dataset.stato;
 		this.esecuzione = new Esecuzione(() => new Worker(this.copione), this);
-		this.storia = new Storia();
+		this.storia.riparti();
 		this.aggiornaBottoni();
 		this.el.riga.focus();
 		this.esecuzione.avvia(this.modulo);

@@ -78,6 +78,7 @@ export class Schermo {
 		this.rinviati = [];  // the blocks not yet laid out, the lowest last
 		this.stesura = null;  // the timer that will lay them out
 		this.fotogramma = null;  // the frame that lays them out
+		this.forza = false;  // what waits holds the user's own text: it is shown wherever they read
 	}
 
 	// The screen empty, for the page's first run.
@@ -94,7 +95,15 @@ export class Schermo {
 			return;
 		this.daMostrare.accoda(testo, classe);
 		this.aCapo = testo.endsWith("\n");
+		this.forza ||= subito;
 		this.prenota(subito ? 0 : this.disegnato + RIDISEGNO - performance.now());
+	}
+
+	// The user reads above the screen's end, or has selected some of it.
+	lontano() {
+		const e = this.elemento, scelta = e.ownerDocument.getSelection();
+		const scelto = scelta && !scelta.isCollapsed && e.contains(scelta.anchorNode);
+		return scelto || e.scrollTop + e.clientHeight < e.scrollHeight - 2;
 	}
 
 	// A frame that draws, after `attesa` ms or at the next; one asked for
@@ -113,7 +122,11 @@ export class Schermo {
 	}
 
 	// What waits goes on the screen.  Where it fills the scrollback alone,
-	// the screen's text goes, and so does the start of what comes, unlaid out.
+	// the screen's text goes, and so does the start of what comes, unlaid
+	// out.  While the user reads above the end, or has selected some of the
+	// screen, the program's output waits, as a terminal's view stays where
+	// the user scrolled it (the queue keeps only the scrollback's worth);
+	// what they type is shown at once, and brings the view to the end.
 	disegna() {
 		this.prenotato = false;
 		clearTimeout(this.rinvio);
@@ -121,6 +134,11 @@ export class Schermo {
 		this.disegnato = performance.now();
 		if (this.daMostrare.vuota())
 			return;
+		if (!this.forza && this.lontano()) {
+			this.prenota(RIDISEGNO);
+			return;
+		}
+		this.forza = false;
 		const { pezzi, pieni } = this.daMostrare.prendi();
 		if (pieni)
 			this.pulisci();
@@ -131,6 +149,16 @@ export class Schermo {
 			this.rinvia();
 		this.elemento.scrollTop = this.elemento.scrollHeight;
 	}
+
+	// Page Up (-1) or Page Down (+1), from the box as on the screen.
+	scorri(verso) {
+		this.elemento.scrollTop += verso * Math.max(1, this.elemento.clientHeight - 2 * this.altezzaDiRiga());
+	}
+
+	altezzaDiRiga() {
+		return parseFloat(getComputedStyle(this.elemento).lineHeight) || 16;
+	}
+
 
 	scriviBlocchi(testo, classe) {
 		for (const [pezzo, nuovo] of tagliInBlocchi(testo, this.ultimo ? this.nelBlocco : 2 * BLOCCO, this.bloccoACapo)) {

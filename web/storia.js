@@ -1,10 +1,12 @@
-// The lines typed in a run, for the arrow keys, as readline keeps them:
-// up goes back to older ones, down forward to the line being typed.
+// The lines typed on the page, for the arrow keys, as readline keeps
+// them: up goes back to older ones, down forward to the line being typed.
+// A recalled line edited keeps its edit while the arrows walk, until a
+// line is handed over; then every line is as it was typed.
 export class Storia {
 	constructor() {
 		this.righe = [];
 		this.qui = 0;
-		this.bozza = "";
+		this.modifiche = new Map();  // line's place: its text as edited; the draft's place is righe.length
 	}
 
 	// A line handed over; one equal to the newest is kept once.
@@ -17,7 +19,7 @@ export class Storia {
 	// After any line is handed over, ↑ starts again from the newest.
 	riparti() {
 		this.qui = this.righe.length;
-		this.bozza = "";
+		this.modifiche.clear();
 	}
 
 	// The line to show after a step back (-1) or forward (+1) from the box
@@ -26,9 +28,11 @@ export class Storia {
 		const dove = this.qui + verso;
 		if (dove < 0 || dove > this.righe.length)
 			return null;
-		if (this.qui === this.righe.length)
-			this.bozza = attuale;
+		if (attuale !== this.righe[this.qui])
+			this.modifiche.set(this.qui, attuale);
+		else
+			this.modifiche.delete(this.qui);
 		this.qui = dove;
-		return dove === this.righe.length ? this.bozza : this.righe[dove];
+		return this.modifiche.get(dove) ?? (dove === this.righe.length ? "" : this.righe[dove]);
 	}
 }

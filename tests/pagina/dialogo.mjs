@@ -59,9 +59,12 @@ async function nuovaEsecuzione(s) {
 	// The box has the focus, and the last run's status is gone.
 	await s.vale(`document.activeElement.id + ' ' + ${STATO} + ' ' + JSON.stringify(${RIGA_DI_STATO})`,
 		ID.riga + ' undefined ""', "the focus, the status and the status line in the new run");
+	// The lines of the run before come back in the new one.
 	await s.riga("", false);
 	await s.s.tasto("Su");
-	await s.vale(SCATOLA, "", "the box after ↑ in a new run");
+	await s.vale(SCATOLA, "casa", "the box after ↑ in a new run");
+	await s.s.tasto("Giu");
+	await s.vale(SCATOLA, "", "the box after ↑ and ↓ in a new run");
 	for (const r of ["*", "casa", "*"])
 		await s.riga(r);
 	await s.schermoÈ(prima + carica() + "*\n" + T.RICERCA + T.PRIMA + cerca([["casa", null]]) + "*\n");

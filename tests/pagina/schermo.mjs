@@ -1,6 +1,7 @@
 // The screen: long and split characters, the scrollback, selection,
 // print, small windows and the keyboard on the screen.
-import { T, E, SEL, SCHERMO, ANNUNCIO, Visto, carica, cerca, CASA, ID } from "./comune.mjs";
+import { T, E, SEL, SCHERMO, ANNUNCIO, Visto, carica, cerca, CASA, ID, dorme, RIGA_DI_STATO, datoInParte }
+	from "./comune.mjs";
 import { ATTESA, Salta, elencoDiCoppie } from "../navigatori.mjs";
 
 // 80,001 bytes of translation, whose 65,524th byte after the answer's first
@@ -177,6 +178,30 @@ async function bloccoARiga(s) {
 		.map(t => t.slice(-40)).join(" | ")`, "", "the blocks that end inside a line");
 }
 
+// Page Up in the box scrolls the screen back, and the screen stays where
+// the user took it while a list goes on writing, as a terminal's view
+// does, until they type.
+async function schermoFermo(s) {
+	await s.alPrompt();
+	const lista = elencoDiCoppie(4000000);
+	await s.elenco(lista);
+	await s.attendi(`/ [1-9][0-9]? %/.test(${RIGA_DI_STATO}) && ${E.schermo}.scrollHeight > 3 * ${E.schermo}.clientHeight`,
+		"the list did not fill the screen");
+	await s.valuta(`${E.riga}.focus()`);
+	const giu = await s.valuta(`${E.schermo}.scrollTop`);
+	await s.s.tasto("PaginaSu");
+	await s.vale(`${E.schermo}.scrollTop < ${giu} && document.activeElement.id`, ID.riga,
+		"scrolled back by Page Up in the box, the focus staying there");
+	const [su, stato] = await s.valuta(`[${E.schermo}.scrollTop, ${RIGA_DI_STATO}]`);
+	await s.attendi(`${RIGA_DI_STATO} !== ${JSON.stringify(stato)}`, "the list did not go on");
+	await dorme(600);
+	await s.vale(`${E.schermo}.scrollTop`, su, "the screen's place while the list goes on");
+	await s.s.ctrl("c");
+	await s.finita(130, datoInParte(lista.length));
+	await s.vale(`${SCHERMO}.endsWith("^C\\n") && ${E.schermo}.scrollTop + ${E.schermo}.clientHeight >= ${E.schermo}.scrollHeight - 2`,
+		true, "the screen at its end, after Ctrl-C");
+}
+
 // name, case, the page to open (null: the case opens it), the tab's kind
 export const CASI = [
 	["una lettera accentata in due scritture", letteraSpezzata],
@@ -184,6 +209,7 @@ export const CASI = [
 	["stampata su carta, la sessione prende le sue pagine", stampaSuCarta],
 	["lo scrollback non comincia dentro un carattere", scrollbackEmoji],
 	["un blocco dello schermo finisce solo dove finisce una riga", bloccoARiga],
+	["Pagina su dalla casella, e lo schermo resta dove l'utente l'ha portato mentre un elenco scrive", schermoFermo],
 	["lo schermo si seleziona come un testo solo", unTestoSolo],
 	["una finestra di 320x256 (400 %)", s => finestra(s, 320, 256), null],
 	["una finestra di 390x844 (un telefono)", s => finestra(s, 390, 844), null],

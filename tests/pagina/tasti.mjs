@@ -91,6 +91,18 @@ async function ctrlCSulloSchermo(s) {
 	await s.finita(130, datoInParte(lista.length));
 }
 
+// Ctrl-K cuts the box's line from the cursor, as readline does, and
+// leaves the focus in the box.
+async function ctrlK(s) {
+	await s.riga("casa dog", false);
+	await s.valuta(`${E.riga}.setSelectionRange(5, 5)`);
+	await s.s.ctrl("k");
+	await s.vale(`${SCATOLA} + '|' + document.activeElement.id`, "casa |" + ID.riga, "the box and the focus after Ctrl-K");
+	await s.s.scrivi("house");
+	await s.s.tasto("Invio");
+	await s.schermoÈ(carica("casa house"));
+}
+
 // Many lines pasted at once go to the program in one piece, as a file
 // does, not a message a line; the echo shows what was pasted, then the
 // program's answers.
@@ -149,6 +161,22 @@ async function storia(s) {
 	await s.schermoÈ(CASA + cerca([["casa", "house"], ["casa", "house"]]));
 }
 
+// A recalled line that is edited keeps its edit while the arrows walk,
+// until a line is handed over, as readline keeps it; then it is as typed.
+async function storiaCambiata(s) {
+	await s.riga("casa house");
+	await s.riga("cane dog");
+	await s.riga("", false);
+	await passi(s, [["Su", "cane dog"]], "at the third prompt");
+	await s.s.scrivi("!");
+	await passi(s, [["Su", "casa house"], ["Giu", "cane dog!"], ["Giu", ""], ["Su", "cane dog!"], ["Su", "casa house"]],
+		"after an edit");
+	await s.s.tasto("Invio");
+	s.dopo += "casa house\n".length;
+	await s.riga("", false);
+	await passi(s, [["Su", "casa house"], ["Su", "cane dog"]], "once a line is handed over");
+}
+
 // A line handed over by Ctrl-D, recalled or not, puts history back at its
 // newest line, and a draft typed since is kept.
 async function storiaDopoCtrlD(s) {
@@ -172,10 +200,12 @@ async function storiaDopoCtrlD(s) {
 export const CASI = [
 	["la storia delle righe con le frecce", storia],
 	["la storia dopo un Ctrl-D", storiaDopoCtrlD],
+	["una riga richiamata e cambiata resta cambiata fino a Invio", storiaCambiata],
 	["un Tab nella casella separa le parole", tabNellaCasella],
 	["una riga incollata di 600.000 caratteri arriva intera", rigaIncollata],
 	["mille righe incollate arrivano al programma in un pezzo solo", incollateInUnPezzo],
 	["i tasti battuti dopo un clic sullo schermo arrivano al programma", tastiSulloSchermo],
+	["Ctrl-K taglia la riga dal cursore, come readline", ctrlK],
 	["Ctrl-C sullo schermo, dopo il bottone di fine, ferma l'esecuzione", ctrlCSulloSchermo],
 	["un metodo di input che compone tiene le sue frecce e il suo Invio", metodoDiInput],
 ];

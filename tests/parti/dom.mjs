@@ -44,6 +44,10 @@ export class Elemento extends Testo {
 		return this.figli.filter(f => f instanceof Elemento);
 	}
 
+	contains(nodo) {
+		return nodo === this || this.figli.some(f => f === nodo || (f instanceof Elemento && f.contains(nodo)));
+	}
+
 	get firstChild() {
 		return this.figli[0] ?? null;
 	}
@@ -55,8 +59,11 @@ export class Elemento extends Testo {
 	}
 }
 
+// The selection is the test's to set: `selezione.anchorNode` and
+// `isCollapsed`.
 export function documento() {
-	const d = { createElement: () => new Elemento(d) };
+	const d = { createElement: () => new Elemento(d), selezione: { isCollapsed: true, anchorNode: null } };
+	d.getSelection = () => d.selezione;
 	return d;
 }
 

@@ -84,6 +84,28 @@ test("a screen written anew keeps its last blocks laid out, the rest deferred", 
 	s.rinviati.length = 0;
 });
 
+test("the program's output waits while the user reads above the end, or has selected some; their own text does not", () => {
+	const [s, elemento] = schermo();
+	s.eco("casa\n");
+	s.disegna();
+	elemento.scrollHeight = 1000;
+	elemento.clientHeight = 100;
+	s.eco("Traduzione: house\n", "", false);
+	s.disegna();
+	clearTimeout(s.rinvio);
+	assert.equal(elemento.textContent, "casa\n", "scrolled up");
+	elemento.scrollTop = 900;
+	elemento.ownerDocument.selezione = { isCollapsed: false, anchorNode: elemento.firstChild };
+	s.disegna();
+	clearTimeout(s.rinvio);
+	assert.equal(elemento.textContent, "casa\n", "some of it selected");
+	elemento.scrollTop = 0;
+	s.eco("cane\n");
+	s.disegna();
+	assert.equal(elemento.textContent, "casa\nTraduzione: house\ncane\n", "after the user typed");
+	assert.equal(elemento.scrollTop, elemento.scrollHeight, "the view at the end");
+});
+
 test("text marked as an error stands in an element of its class", () => {
 	const [s, elemento] = schermo();
 	s.eco("casa\n");

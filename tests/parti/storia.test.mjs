@@ -12,6 +12,7 @@ const CASI = [
 	["a line repeated at once is kept once", ["a", "a", "b", "b"], "", [[-1, "b"], [-1, "a"], [-1, null]]],
 	["a line repeated later is kept again", ["a", "b", "a"], "", [[-1, "a"], [-1, "b"], [-1, "a"]]],
 	["an empty line is not kept", ["a", ""], "", [[-1, "a"], [-1, null]]],
+	["a draft equal to a line is still the draft", ["a"], "a", [[-1, "a"], [1, "a"], [1, null]]],
 ];
 
 for (const [nome, righe, bozza, passi] of CASI) {
@@ -28,6 +29,20 @@ for (const [nome, righe, bozza, passi] of CASI) {
 		}
 	});
 }
+
+test("a recalled line edited keeps its edit until a line is handed over", () => {
+	const storia = new Storia();
+	for (const r of ["a", "b", "c"])
+		storia.ricorda(r);
+	assert.equal(storia.passo(-1, "bozza"), "c");
+	assert.equal(storia.passo(-1, "c!"), "b");
+	assert.equal(storia.passo(-1, "b!"), "a");
+	assert.equal(storia.passo(1, "a"), "b!");
+	assert.equal(storia.passo(1, "b!"), "c!");
+	assert.equal(storia.passo(1, "c!"), "bozza");
+	storia.ricorda("d");
+	assert.deepEqual([-1, -1, -1].map(() => storia.passo(-1, "")), ["d", "c", "b"], "as typed, once a line is handed over");
+});
 
 test("a line handed over starts again from the newest", () => {
 	const storia = new Storia();
