@@ -55,7 +55,7 @@ export function eseguibile(motore) {
 }
 
 // A tab's kind: the browser as it comes, in dark mode, or with scripting off.
-export const COMUNE = "comune", SCURO = "scuro", SENZA_SCRIPT = "senza-script";
+export const COMUNE = "comune", SCURO = "scuro", SENZA_SCRIPT = "senza-script", FORZATI = "colori-forzati";
 
 // A case that this engine cannot run, and why.
 export class Salta extends Error {}
@@ -182,6 +182,8 @@ const PREFERENZE_FIREFOX = {
 	[COMUNE]: {},
 	[SCURO]: { "layout.css.prefers-color-scheme.content-override": 0 },
 	[SENZA_SCRIPT]: { "javascript.enabled": false },
+	// The page's colours always the system's: forced-colors matches.
+	[FORZATI]: { "browser.display.document_color_use": 2 },
 };
 
 class NavigatorePuppeteer {
@@ -216,6 +218,10 @@ class NavigatorePuppeteer {
 			await pagina.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
 		if (this.motore === "chromium" && tipo === SENZA_SCRIPT)
 			await pagina.setJavaScriptEnabled(false);
+		// puppeteer's own call knows no forced-colors: the protocol's does.
+		if (this.motore === "chromium" && tipo === FORZATI)
+			await (await pagina.createCDPSession()).send("Emulation.setEmulatedMedia",
+				{ features: [{ name: "forced-colors", value: "active" }] });
 		return new SchedaPuppeteer(pagina);
 	}
 
@@ -319,8 +325,8 @@ class SchedaWebDriver {
 	async chiudi() {}
 }
 
-// MiniBrowser's own options for a dark tab; scripting off is tested in
-// Chromium and Firefox.
+// MiniBrowser's own options for a dark tab; scripting off and forced
+// colours are tested in Chromium and Firefox.
 const OPZIONI_MINIBROWSER = { [COMUNE]: [], [SCURO]: ["--dark-mode"] };
 
 class NavigatoreWebKit {

@@ -1,10 +1,10 @@
 // Accessibility as axe-core finds it, in light and dark mode.
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { Visto } from "./comune.mjs";
+import { E, ID, SEL, Visto } from "./comune.mjs";
 import { sessioneDelLeggimi } from "./dialogo.mjs";
 import { tastiera } from "./schermo.mjs";
-import { SCURO } from "../navigatori.mjs";
+import { FORZATI, SCURO } from "../navigatori.mjs";
 
 // Dark mode: a dark page, and axe-core finds nothing, at the first prompt
 // and after the README's session.
@@ -31,8 +31,38 @@ async function axe(s) {
 	return violazioni;
 }
 
+// In forced colours the screen keeps its frame, and the program's errors
+// and the page's own lines stay apart from its text; the screen, focused
+// at the run's end, shows its ring, in every engine.
+async function coloriForzati(s) {
+	await s.riga("casa house");
+	await s.s.ctrl("c");
+	await s.finita(130);
+	await s.vale(`matchMedia("(forced-colors: active)").matches`, true, "forced colours");
+	await s.valuta(`${E.schermo}.append(Object.assign(document.createElement("span"), { className: "errore", textContent: "x" }),
+		Object.assign(document.createElement("span"), { className: "pagina", textContent: "y" }))`);
+	await s.vale(`(() => {
+		const stile = e => getComputedStyle(e), testo = stile(${E.schermo});
+		const [errore, pagina] = ["errore", "pagina"].map(c => stile(${E.schermo}.querySelector("." + c)));
+		const come = e => [e.fontWeight, e.fontStyle, e.textDecorationLine].join(" ");
+		return [parseFloat(testo.borderTopWidth) > 0, come(errore) !== come(testo), come(pagina) !== come(testo),
+			come(errore) !== come(pagina)].join();
+	})()`, "true,true,true,true", "the screen's frame, and errors and the page's lines set apart");
+}
+
+async function anello(s) {
+	await s.riga("casa house");
+	await s.s.clicca(SEL.ferma);
+	await s.finita(130);
+	await s.vale(`document.activeElement.id + ' ' + getComputedStyle(${E.schermo}).outlineStyle`, ID.schermo + " solid",
+		"the focus at the run's end, and its ring");
+}
+
 // name, case, the page to open (null: the case opens it), the tab's kind
 export const CASI = [
+	["i colori forzati: lo schermo ha la sua cornice, e gli errori si distinguono", coloriForzati, "dizionario.html",
+		FORZATI],
+	["lo schermo, col fuoco alla fine dell'esecuzione, mostra il suo anello", anello],
 	["axe-core al primo prompt", async s => { await s.alPrompt(); await axe(s); }],
 	["il modo scuro, e axe-core", scuro, "dizionario.html", SCURO],
 	["axe-core dopo la sessione del README", async s => { await sessioneDelLeggimi(s); await axe(s); }],
