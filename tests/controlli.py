@@ -25,7 +25,7 @@ from comune import Conteggio, richiesto, salta
 QUI = os.path.dirname(os.path.abspath(__file__))
 RADICE = os.path.join(QUI, "..")
 sys.path.insert(0, os.path.join(RADICE, "web"))
-from componi import impronta  # noqa: E402  (the hash, as the page is made with it)
+from componi import impronte  # noqa: E402  (the hashes, as the page is made with them)
 MODULI = os.path.join(QUI, "node_modules")
 VNU = os.path.join(MODULI, "vnu-jar", "build", "dist", "vnu.jar")
 ESLINT = os.path.join(MODULI, "eslint", "bin", "eslint.js")
@@ -43,7 +43,7 @@ def ammesso(messaggio, pagina):
         return False
     elemento = m.group(1)
     direttiva = re.search(r"%s-src ([^;\"]*)" % ("script" if elemento == "script" else "style"), pagina)
-    return bool(direttiva) and impronta(pagina, elemento) in direttiva.group(1).split()
+    return bool(direttiva) and set(impronte(pagina, elemento).split()) <= set(direttiva.group(1).split())
 
 
 def html_valido(percorso):

@@ -35,7 +35,7 @@ RADICE = os.path.join(QUI, "..")
 WASI_ENOSPC = 51
 ELENCO = os.path.join(RADICE, "dati", "parole-italiano-inglese.txt")
 sys.path.insert(0, os.path.join(RADICE, "web"))
-from componi import impronta  # noqa: E402  (the hash, as the page is made with it)
+from componi import impronte  # noqa: E402  (the hashes, as the page is made with them)
 
 # In the page whose program's second write to standard output (the first
 # after a word is read) does %s, a statement in the worker that runs it;
@@ -72,7 +72,8 @@ def con_impronte(html):
     """The page changed here, with the hashes of its script and style made
     again in its policy, as web/componi.py makes them."""
     for direttiva, elemento in (("script-src", "script"), ("style-src", "style")):
-        html, fatte = re.subn(r"%s '[^']*'" % direttiva, lambda _: "%s %s" % (direttiva, impronta(html, elemento)), html)
+        html, fatte = re.subn(r"%s( 'sha256-[^']*')+" % direttiva, lambda _: "%s %s" % (direttiva, impronte(html, elemento)),
+                              html)
         assert fatte == 1, "the page's policy has no hash of its %s" % elemento
     return html
 

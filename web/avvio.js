@@ -9,7 +9,7 @@ function avvio() {
 	if (typeof document === "undefined")
 		lavoratore();
 	else
-		new Pagina(document, PROGRAMMA, ELENCO).avvia();
+		new Pagina(document, document.currentScript, PROGRAMMA, ELENCO).avvia();
 }
 
 avvio();

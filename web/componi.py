@@ -3,9 +3,9 @@
 as WebAssembly and the word list, both in base64.  One file, with a
 policy that forbids every request, opens the same from disk and from a
 server and reaches nothing beyond itself.  The policy lets in the page's
-one script and one style by their SHA-256, as they stand in the made page,
+scripts and its style by their SHA-256, as they stand in the made page,
 and nothing else inline: a script changed after the page was made does not
-run.  The program runs in a worker made from the page's own script, allowed
+run, and the page's first, small script says then that it is damaged.  The program runs in a worker made from the page's own script, allowed
 by the policy's worker-src blob:, and waits for input by asyncify's
 unwinding (web/programma.js), not blocked on a SharedArrayBuffer, which
 would need cross-origin isolation that a file opened from disk does not
@@ -53,12 +53,14 @@ def in_base64(percorso):
         return base64.b64encode(f.read()).decode("ascii")
 
 
-def impronta(pagina, elemento):
-    """The policy's source for the one `elemento` (script or style) of the
-    page: the SHA-256 of its text, as the browser hashes it."""
+def impronte(pagina, elemento):
+    """The policy's sources for the `elemento`s (script or style) of the
+    page, in order: the SHA-256 of each one's text, as the browser hashes
+    it."""
     testi = re.findall(r"<%s>(.*?)</%s>" % (elemento, elemento), pagina, re.S)
-    assert len(testi) == 1, elemento
-    return "'sha256-%s'" % base64.b64encode(hashlib.sha256(testi[0].encode("utf-8")).digest()).decode("ascii")
+    assert testi, elemento
+    return " ".join("'sha256-%s'" % base64.b64encode(hashlib.sha256(t.encode("utf-8")).digest()).decode("ascii")
+                    for t in testi)
 
 
 def salta_testo(s, i, chiusa):
@@ -210,7 +212,7 @@ def main():
         pagina = pagina.replace(segnaposto, valore)
     for segnaposto, elemento in (("@IMPRONTA_SCRIPT@", "script"), ("@IMPRONTA_STILE@", "style")):
         assert pagina.count(segnaposto) == 1, segnaposto
-        pagina = pagina.replace(segnaposto, impronta(pagina, elemento))
+        pagina = pagina.replace(segnaposto, impronte(pagina, elemento))
     with open(uscita, "w", encoding="utf-8", newline="\n") as f:
         f.write(pagina)
 

@@ -26,12 +26,12 @@ function elementi(documento) {
 	};
 }
 
-// The worker's script is this one, by a URL made of it once.  Under
-// Trusted Types (the page's policy) a worker's URL must come from a policy
-// of the page's: this one lets that URL through and nothing else.
-function urlDelCopione(documento) {
+// The worker's script is this one, `copione`, by a URL made of it once.
+// Under Trusted Types (the page's policy) a worker's URL must come from a
+// policy of the page's: this one lets that URL through and nothing else.
+function urlDelCopione(documento, copione) {
 	const finestra = documento.defaultView;
-	const url = URL.createObjectURL(new Blob([documento.scripts[0].textContent], { type: "text/javascript" }));
+	const url = URL.createObjectURL(new Blob([copione.textContent], { type: "text/javascript" }));
 	const politica = finestra.trustedTypes?.createPolicy("dizionario", {
 		createScriptURL: dato => {
 			if (dato !== url)
@@ -53,13 +53,14 @@ function compila(programma) {
 }
 
 export class Pagina {
-	// `programma` and `elenco`, the program and the word list, in base64.
-	constructor(documento, programma, elenco) {
+	// `copione` is the page's script; `programma` and `elenco`, the program
+	// and the word list, in base64.
+	constructor(documento, copione, programma, elenco) {
 		this.documento = documento;
 		this.el = elementi(documento);
 		this.elenco = elenco;
 		this.modulo = compila(programma);
-		this.copione = urlDelCopione(documento);
+		this.copione = urlDelCopione(documento, copione);
 		this.schermo = new Schermo(this.el.schermo);
 		this.annuncio = new Annuncio(this.el.annuncio);
 		this.codifica = new TextEncoder();

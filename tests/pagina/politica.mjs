@@ -38,14 +38,14 @@ async function politicaConImpronte(s) {
 			await crypto.subtle.digest("SHA-256", new TextEncoder().encode(testo))))) + "'";
 		const direttive = Object.fromEntries(politica.split(";").map(d => d.trim().split(/\\s+/)).map(([n, ...v]) => [n, v.join(" ")]));
 		const attese = {
-			"script-src": (await impronta(document.scripts[0].text)) + " 'wasm-unsafe-eval'",
+			"script-src": (await Promise.all([...document.scripts].map(s => impronta(s.text)))).join(" ") + " 'wasm-unsafe-eval'",
 			"style-src": await impronta(document.querySelector("style").textContent),
 		};
 		const problemi = Object.entries(attese).filter(([n, v]) => direttive[n] !== v).map(([n, v]) => n + " is " + direttive[n] + ", not " + v);
 		if (politica.includes("unsafe-inline"))
 			problemi.push("the policy has 'unsafe-inline'");
-		if (document.scripts.length !== 1 || document.querySelectorAll("style").length !== 1)
-			problemi.push("the page has more than one script or style");
+		if (document.scripts.length !== 2 || document.querySelectorAll("style").length !== 1)
+			problemi.push("the page has not its two scripts and one style");
 		return problemi.join("; ");
 	})()`);
 	if (esito)
@@ -53,11 +53,11 @@ async function politicaConImpronte(s) {
 }
 
 // A page whose script was changed after it was made does not start: the
-// screen keeps the notice that the page cannot run without its script.
+// screen says that the page is damaged, not that JavaScript is off.
 async function scriptCambiato(s) {
 	await dorme(1500);
 	await s.vale(`${SCHERMO} + " " + ${E.riga}.disabled + " " + ${RIGA_DI_STATO}.length`,
-		T.PAGINA_SENZA_SCRIPT + " true 0", "the screen, the box disabled and the status line, after 1.5 s");
+		T.PAGINA_DANNEGGIATA + " true 0", "the screen, the box disabled and the status line, after 1.5 s");
 }
 
 // Trusted Types, where the engine has them: a string given to a sink that
@@ -117,7 +117,7 @@ async function console_(s) {
 }
 
 async function rigoroso(s) {
-	await s.vale("document.scripts[0].text.trimStart().startsWith('\"use strict\";')", true,
+	await s.vale("document.scripts[1].text.trimStart().startsWith('\"use strict\";')", true,
 		"the script starts with its directive");
 }
 
@@ -127,7 +127,8 @@ export const CASI = [
 	["una pagina senza script", senzaScript, "dizionario.html", SENZA_SCRIPT],
 	["la politica vieta di mandare il modulo", moduloVietato],
 	["la politica ammette lo script e lo stile della pagina per le loro impronte, e niente inline", politicaConImpronte],
-	["uno script cambiato di un byte dopo che la pagina è fatta non parte", scriptCambiato, "cambiata.html"],
+	["uno script cambiato di un byte dopo che la pagina è fatta non parte, e la pagina si dice danneggiata", scriptCambiato,
+		"cambiata.html"],
 	["i Trusted Types: una stringa data a innerHTML e agli altri pozzi lancia un errore", tipiFidati],
 	["nessun errore né avviso in console, dal server e dal disco", console_],
 	["lo script in modalità rigorosa", rigoroso],
