@@ -34,6 +34,9 @@ PAGINA_LETTO_IN_PARTE = ("Del file «%s» il programma ha avuto %d byte di %d, f
 PAGINA_IN_LETTURA = "Lettura del file «%s»: %d %%…"
 PAGINA_NUOVA = "— Nuova esecuzione —"
 PAGINA_SENZA_SCRIPT = "Questa pagina ha bisogno di JavaScript per eseguire il programma: attivalo e ricarica la pagina."
+PAGINA_NON_UTF8 = ("Il file «%s» non è in UTF-8: il programma lo ha avuto così com'è, ma le sue parole accentate non "
+                   "corrisponderanno a quelle scritte qui.")
+PAGINA_SALVATA = "dizionario-sessione.txt"
 PAGINA_DANNEGGIATA = "Questa pagina è danneggiata: il suo script non si avvia. Scaricala di nuovo."
 PAGINA_TAGLIATA = "La casella tiene solo %d dei %d caratteri incollati: la riga è tagliata."
 PAGINA_SCROLLBACK = 250000  # characters the page's screen keeps

@@ -52,6 +52,14 @@ if (typeof document === "undefined") {
 	};
 }
 """
+# In the page that keeps its Trusted Types policy where a case can reach it,
+# as window.politica.
+CATTURA = """
+if (typeof document !== "undefined" && window.trustedTypes) {
+	const crea = trustedTypes.createPolicy.bind(trustedTypes);
+	trustedTypes.createPolicy = (nome, regole) => (window.politica = crea(nome, regole));
+}
+"""
 # In the page whose program takes three seconds to compile, as on a slow
 # device: the page's WebAssembly.compile waits first.
 LENTA = """
@@ -96,6 +104,7 @@ def varianti(pagina, poca):
         "trappola.html": con_impronte(fine_script + GUASTO % "throw new WebAssembly.RuntimeError('guasto di prova')"
                                       + html[len(fine_script):]),
         "compilazione-lenta.html": con_codice(html, LENTA, '"use strict";\n'),
+        "politica-in-vista.html": con_codice(html, CATTURA, '"use strict";\n'),
         # One byte of the script changed, its hash not.
         "cambiata.html": cambiata(html, "// web/limiti.js", "// web/Limiti.js"),
     }
@@ -123,6 +132,8 @@ def testi(pagina):
         coppie = [r.split() for r in f.read().split("\n*\n")[0].splitlines()]
     t["ELENCO"] = dict(coppie)
     t["PAGINA_FILE"] = os.path.abspath(pagina)
+    with open(os.path.join(RADICE, "CMakeLists.txt"), encoding="utf-8") as f:
+        t["VERSIONE"] = re.search(r"^project\(\w+ VERSION ([\d.]+)", f.read(), re.M).group(1)
     t["MEMORIA_ESAURITA"] = comune.riga_di_errore("memoria esaurita").decode()
     # The program with 64 MiB of memory of its own, made able to wait, which
     # the WASI build makes beside the page; the case that needs it is

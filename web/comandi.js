@@ -16,7 +16,7 @@ export class Comandi {
 	}
 
 	collega() {
-		const { riga, schermo, fine, ferma, elenco, file, nuova } = this.el;
+		const { riga, schermo, fine, ferma, elenco, file, nuova, salva } = this.el;
 		riga.addEventListener("compositionstart", () => { this.componendo = true; });
 		riga.addEventListener("compositionend", () => { this.componendo = false; });
 		riga.form.addEventListener("submit", evento => this.invio(evento));
@@ -28,6 +28,7 @@ export class Comandi {
 		file.addEventListener("change", () => this.scelto());
 		ferma.addEventListener("click", () => this.interrompi());
 		nuova.addEventListener("click", () => this.pagina.nuovaEsecuzione());
+		salva.addEventListener("click", () => this.pagina.salva());
 		this.pagina.documento.defaultView.addEventListener("beforeunload", evento => this.uscendo(evento));
 	}
 

@@ -18,7 +18,7 @@ part keeps its lines; a line before each names it, and its whole-line
 comments are blanked, leaving the page its code.  The join refuses parts
 that would not work joined (see controlla).
 
-usage: web/componi.py PROGRAM.wasm WORD_LIST OUTPUT.html
+usage: web/componi.py PROGRAM.wasm WORD_LIST VERSION OUTPUT.html
 """
 import base64
 import glob
@@ -202,12 +202,13 @@ def script():
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__.strip().splitlines()[-1])
-    programma, elenco, uscita = sys.argv[1:]
+    programma, elenco, versione, uscita = sys.argv[1:]
     pagina = testo("pagina.html")
     for segnaposto, valore in (("@STILE@", testo("pagina.css")), ("@SCRIPT@", script()),
-                               ("@PROGRAMMA@", in_base64(programma)), ("@ELENCO@", in_base64(elenco))):
+                               ("@PROGRAMMA@", in_base64(programma)), ("@ELENCO@", in_base64(elenco)),
+                               ("@VERSIONE@", versione)):
         assert pagina.count(segnaposto) == 1, segnaposto
         pagina = pagina.replace(segnaposto, valore)
     for segnaposto, elemento in (("@IMPRONTA_SCRIPT@", "script"), ("@IMPRONTA_STILE@", "style")):

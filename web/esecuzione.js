@@ -23,6 +23,7 @@ export const STATO_TERMINATA = "terminata";
 //   fileDato()                  the program has read the file, all of it
 //   fileIlleggibile(nome, dati, tot)  the file `nome` could not be read past
 //                               `dati` bytes, of `tot`: the program has read those
+//   nonUtf8(nome)               the file `nome`, read, was not UTF-8 (said once, at its end)
 //   nonParte(errore)            the program cannot start here
 //   terminata(codice, parziale) the run has ended, with the exit status and,
 //                               where a file was cut short, how much was given
@@ -110,7 +111,7 @@ export class Esecuzione {
 		// Read of it, given of it (whole lines), the bytes read and not yet
 		// given, where it starts in what the worker is given, and whether
 		// it could not be read to its end.
-		this.file = { file, letto: 0, dati: 0, resto: null, inizio: null, rotto: false };
+		this.file = { file, letto: 0, dati: 0, resto: null, inizio: null, rotto: false, utf8: new TextDecoder("utf-8", { fatal: true }) };
 		this.coda.push(this.file);
 		this.ascolto.inLettura(file.name, 0, file.size);
 		this.avanza();
@@ -190,6 +191,7 @@ export class Esecuzione {
 	// given, and the file is through.
 	daiBlocco(posto, letto) {
 		const atteso = Math.min(BLOCCO_FILE, posto.file.size - posto.letto), byte = senzaNulFinali(letto);
+		this.codifica(posto, byte);
 		posto.letto += letto.length;
 		const intero = byte.length === atteso, ultimo = intero && posto.letto >= posto.file.size;
 		const dati = posto.resto ? unisci(posto.resto, byte) : byte, fine = fineDelleRighe(dati, ultimo);
@@ -204,6 +206,21 @@ export class Esecuzione {
 			this.coda.shift();
 		else
 			posto.prossimo = this.blocco(posto);
+	}
+
+	// Whether the file is UTF-8, which the program's words typed here are:
+	// a block that does not decode, or a UTF-16 mark at its start, says no,
+	// and it is not looked at again.  It is given as it is all the same.
+	codifica(posto, byte) {
+		if (!posto.utf8)
+			return;
+		try {
+			if (!posto.letto && byte.length >= 2 && ((byte[0] === 0xff && byte[1] === 0xfe) || (byte[0] === 0xfe && byte[1] === 0xff)))
+				throw new TypeError("UTF-16");
+			posto.utf8.decode(byte, { stream: true });
+		} catch {
+			posto.utf8 = null;
+		}
 	}
 
 	// The file cannot be read on: what was read past its last whole line
@@ -235,6 +252,8 @@ export class Esecuzione {
 			this.ascolto.fileIlleggibile(posto.file.name, posto.dati, posto.file.size);
 		else
 			this.ascolto.fileDato();
+		if (!posto.utf8)
+			this.ascolto.nonUtf8(posto.file.name);
 	}
 
 	// What the worker says: what the program wrote, and that it waits for

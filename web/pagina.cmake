@@ -28,7 +28,7 @@ file(GLOB parti CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.js)
 list(APPEND parti ${CMAKE_CURRENT_LIST_DIR}/pagina.html ${CMAKE_CURRENT_LIST_DIR}/pagina.css
      ${CMAKE_CURRENT_LIST_DIR}/componi.py)
 add_custom_command(OUTPUT ${PAGINA}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/componi.py ${asincrono} ${ELENCO} ${PAGINA}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/componi.py ${asincrono} ${ELENCO} ${PROJECT_VERSION} ${PAGINA}
   DEPENDS ${asincrono} ${parti} ${ELENCO}
   VERBATIM)
 # The download: the same page, named with the version.

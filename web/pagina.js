@@ -11,7 +11,7 @@ import { Comandi } from "./comandi.js";
 import { Esecuzione } from "./esecuzione.js";
 import { Schermo } from "./schermo.js";
 import { Storia } from "./storia.js";
-import { IN_LETTURA, LETTO_IN_PARTE, NON_LEGGIBILE, NON_PARTE, NUOVA, TERMINATA } from "./testi.js";
+import { IN_LETTURA, LETTO_IN_PARTE, NON_LEGGIBILE, NON_PARTE, NON_UTF8, NUOVA, SALVATA, TERMINATA } from "./testi.js";
 
 export function daBase64(base64) {
 	return Uint8Array.from(atob(base64), c => c.charCodeAt(0));
@@ -23,6 +23,7 @@ function elementi(documento) {
 	return {
 		schermo: id("uscita"), riga: id("ingresso"), stato: id("stato"), annuncio: id("annuncio"),
 		fine: id("fine"), ferma: id("ferma"), elenco: id("elenco"), file: id("file"), nuova: id("nuova"),
+		salva: id("salva"),
 	};
 }
 
@@ -102,6 +103,7 @@ export class Pagina {
 		el.elenco.disabled = el.file.disabled = !attiva || esecuzione.inviato || esecuzione.fileInCoda();
 		el.ferma.disabled = !esecuzione || esecuzione.terminata;
 		el.nuova.hidden = !esecuzione?.terminata || this.senzaProgramma;
+		el.salva.disabled = false;
 	}
 
 	// Text typed, echoed as a terminal echoes it, and handed over.
@@ -173,6 +175,22 @@ export class Pagina {
 		this.finitaLettura();
 		this.avvisa(dati ? LETTO_IN_PARTE(nome, dati, totale) : NON_LEGGIBILE(nome));
 		this.aggiornaBottoni();
+	}
+
+	// Said in the status line alone: on the screen it would stand after the
+	// prompt that waits.
+	nonUtf8(nome) {
+		this.el.stato.textContent = NON_UTF8(nome);
+	}
+
+	// The session as a terminal's would be kept: the screen's text, as a
+	// UTF-8 file the browser saves.
+	salva() {
+		this.schermo.disegna();
+		const url = URL.createObjectURL(new Blob([this.el.schermo.textContent], { type: "text/plain;charset=utf-8" }));
+		const collegamento = Object.assign(this.documento.createElement("a"), { href: url, download: SALVATA });
+		collegamento.click();
+		setTimeout(() => URL.revokeObjectURL(url), 60000);
 	}
 
 	// The status line's word on the file goes, unless something else was said since.

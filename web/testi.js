@@ -10,6 +10,9 @@ export const IN_LETTURA = (nome, dati, totale) =>
 export const TERMINATA = codice => "Esecuzione terminata, stato di uscita " + codice + ".";
 export const DATO_IN_PARTE = (nome, dati, totale) =>
 	"Del file «" + nome + "» il programma ha avuto " + dati + " byte di " + totale + ".";
+export const NON_UTF8 = nome => "Il file «" + nome + "» non è in UTF-8: il programma lo ha avuto così com'è, " +
+	"ma le sue parole accentate non corrisponderanno a quelle scritte qui.";
+export const SALVATA = "dizionario-sessione.txt";  // the name a saved session is offered under
 export const NUOVA = "— Nuova esecuzione —";
 export const IN_CORSO = "Il programma sta ancora girando: uscendo, la sessione va persa.";
 export const TAGLIATA = (tenuti, dati) =>

@@ -1,7 +1,7 @@
 // The dialogue as a terminal has it: the README's session, the end of
 // input by key and by button, a new run below the last, Ctrl-C and the
 // stop button, and leaving the page.
-import { T, dorme, E, SEL, STATO, RIGA_DI_STATO, SCATOLA, LISTE, carica, cerca, CASA, ID } from "./comune.mjs";
+import { T, dorme, E, SEL, STATO, RIGA_DI_STATO, SCATOLA, LISTE, carica, cerca, CASA, ID, SCHERMO } from "./comune.mjs";
 
 export async function sessioneDelLeggimi(s) {
 	const [prima, ...altre] = T.LEGGIMI_RIGHE;
@@ -146,8 +146,33 @@ async function fermaPrimaDellAvvio(s) {
 	await s.finita(0);
 }
 
+// The session saved: the screen's text, as a UTF-8 file of the page's
+// name for it.  The download is caught in the page, its bytes read there.
+async function salvaSessione(s) {
+	await sessioneDelLeggimi(s);
+	await s.valuta(`(() => {
+		const crea = URL.createObjectURL;
+		URL.createObjectURL = oggetto => { window.salvato = oggetto; return crea(oggetto); };
+		HTMLAnchorElement.prototype.click = function () { window.scaricato = this.download; };
+	})()`);
+	await s.s.clicca(SEL.salva);
+	await s.attendi("window.salvato && window.scaricato", "nothing was saved");
+	await s.valuta("window.salvato.arrayBuffer().then(b => { window.byteSalvati = [...new Uint8Array(b)].join(); })");
+	await s.vale(`window.byteSalvati === [...new TextEncoder().encode(${SCHERMO})].join() && window.scaricato + ' ' +
+		window.salvato.type`, T.PAGINA_SALVATA + " text/plain;charset=utf-8", "the bytes saved, the file's name and type");
+}
+
+// The page says the program's version.
+async function versione(s) {
+	await s.alPrompt();
+	await s.vale(`document.querySelector("main").textContent.includes(${JSON.stringify("versione " + T.VERSIONE)})`, true,
+		"the version on the page");
+}
+
 // name, case, the page to open (null: the case opens it), the tab's kind
 export const CASI = [
+	["salvare la sessione dà il testo dello schermo in UTF-8", salvaSessione],
+	["la pagina dice la versione del programma", versione],
 	["Ctrl-C prima che il programma parta: l'esecuzione finisce, e nessun programma parte", fermaPrimaDellAvvio,
 		"compilazione-lenta.html"],
 	// name, session, the page to open (null: the session opens it), the tab's kind

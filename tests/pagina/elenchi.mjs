@@ -26,7 +26,7 @@ async function elencoDiParole(s) {
 
 // The picker, which a user reaches first, hands the focus to the box and is
 // emptied once it has handed the list over.
-async function elencoProprio(s, byte, traduzione) {
+async function elencoProprio(s, byte, traduzione, utf8 = true) {
 	await s.alPrompt();
 	await s.valuta(`${E.file}.focus()`);
 	await s.elenco(byte);
@@ -34,6 +34,9 @@ async function elencoProprio(s, byte, traduzione) {
 	await s.schermoÈ(caricato, "the screen after the list");
 	await s.vale(`document.activeElement.id + ' ' + ${E.file}.value`, ID.riga + " ",
 		"the focus, and the picker's value, after the list");
+	// A list not in UTF-8 is given as it is, and the page says once that its
+	// accented words will not match what is typed here.
+	await s.vale(RIGA_DI_STATO, utf8 ? "" : T.PAGINA_NON_UTF8.replace("%s", "elenco.txt"), "the status line after the list");
 	await s.riga("casa");
 	await s.schermoÈ(caricato + cerca([["casa", traduzione]]));
 }
@@ -255,7 +258,8 @@ async function fileTagliato(s) {
 export const CASI = [
 	["l'elenco di parole, poi acqua, città e perché", elencoDiParole],
 	["un elenco proprio in UTF-8", s => elencoProprio(s, Buffer.from("casa città\n*\n", "utf-8"), "città")],
-	["un elenco proprio in Latin-1", s => elencoProprio(s, Buffer.from("casa città\n*\n", "latin1"), "citt\ufffd")],
+	["un elenco proprio in Latin-1: dato com'è, e la pagina dice che non è UTF-8",
+		s => elencoProprio(s, Buffer.from("casa città\n*\n", "latin1"), "citt\ufffd", false)],
 	["un elenco proprio vuoto", elencoVuoto],
 	["un elenco proprio senza * finale: si legge un prompt", elencoSenzaFine],
 	["un file scelto che non si legge", fileIlleggibile],

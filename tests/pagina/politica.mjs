@@ -89,6 +89,31 @@ async function tipiFidati(s) {
 	await s.vale(`!window.eseguito && ${SCHERMO}.endsWith(${JSON.stringify(T.PAROLA)})`, true, "nothing ran, and the page stands");
 }
 
+// The page's Trusted Types policy lets through its own script's URL, for
+// its worker, and no other; a worker from a plain string is refused.  The
+// policy is caught as the page makes it, in a page of its own.
+async function politicaDelCopione(s) {
+	await s.alPrompt();
+	if (!await s.valuta("'trustedTypes' in window")) {
+		if (MOTORE === "chromium")
+			throw new Visto("Chromium has no window.trustedTypes");
+		throw new Salta("this engine has no Trusted Types");
+	}
+	await s.vale(`(() => {
+		const prova = url => { try { window.politica.createScriptURL(url); return "passa"; } catch (e) { return e.name; } };
+		return [prova("blob:" + location.origin + "/altro"), prova("data:text/javascript,1"),
+			prova("https://esempio.invalid/x.js")].join();
+	})()`, "TypeError,TypeError,TypeError", "other URLs through the page's policy");
+	await s.vale(`(() => {
+		try {
+			new Worker("data:text/javascript,1");
+			return "started";
+		} catch (errore) {
+			return errore.name;
+		}
+	})()`, "TypeError", "a worker made from a string");
+}
+
 // The policy forbids sending the form, whatever sends it.
 async function moduloVietato(s) {
 	await s.alPrompt();
@@ -126,6 +151,8 @@ export const CASI = [
 	["una pagina il cui WebAssembly non parte", nonParte, "senza-wasm.html"],
 	["una pagina senza script", senzaScript, "dizionario.html", SENZA_SCRIPT],
 	["la politica vieta di mandare il modulo", moduloVietato],
+	["la politica dei Trusted Types lascia passare solo lo script della pagina", politicaDelCopione,
+		"politica-in-vista.html"],
 	["la politica ammette lo script e lo stile della pagina per le loro impronte, e niente inline", politicaConImpronte],
 	["uno script cambiato di un byte dopo che la pagina è fatta non parte, e la pagina si dice danneggiata", scriptCambiato,
 		"cambiata.html"],
