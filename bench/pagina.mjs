@@ -4,10 +4,12 @@
 // the same list, from its start to its exit.  Rounds are interleaved, and
 // the medians printed, with each engine's time as a ratio to node's.  It
 // drives the browsers as the page's tests do (npm ci in tests/ first).
-// Then, in each engine, Enter to the next frame with a full scrollback: a
-// list of 20,000 pairs fills the screen's 250,000 characters, and ten words
-// are looked up, each timed in the page from Enter's keydown to the end of
-// the frame that shows its answer; the median of the ten.
+// Then, in each engine, Enter to the answer with a full scrollback: a list
+// of 20,000 pairs fills the screen's 250,000 characters, and ten words are
+// looked up, each timed in the page from Enter's keydown to the end of the
+// first frame whose screen shows its answer; the median of the ten.  Last,
+// 10,000 pairs pasted into the box, timed from the paste to the lookup
+// prompt on the screen, against the same text given as a file.
 //
 // usage: node bench/pagina.mjs PAGE MODULE [ROUNDS [PAIRS]]
 //   PAGE: build-wasi/dizionario.html; MODULE: build-wasi/dizionario-asincrono.wasm,
@@ -62,8 +64,8 @@ const mediana = v => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 const PIENO = 20000, RICERCHE = 10;  // pairs that fill the scrollback; words looked up
 
-// Milliseconds from Enter to the end of the frame after it, median of
-// RICERCHE lookups on a full screen.
+// Milliseconds from Enter to the end of the first frame that shows the
+// answer, median of RICERCHE lookups on a full screen.
 async function invioAlFotogramma(navigatore, cartella) {
 	const file = path.join(cartella, "pieno.txt");
 	writeFileSync(file, elencoDiCoppie(PIENO));
@@ -73,19 +75,30 @@ async function invioAlFotogramma(navigatore, cartella) {
 		await tempoDelSelettore(scheda, file, PRIMA);
 		await scheda.valuta(`(() => {
 			window.tempi = [];
-			const r = document.getElementById('ingresso');
+			const r = document.getElementById('ingresso'), u = document.getElementById('uscita');
+			let inizio = null;
 			r.addEventListener('keydown', e => {
-				if (e.key !== 'Enter')
-					return;
-				const inizio = performance.now();
-				// A frame's callbacks run before it is laid out and drawn;
-				// a task queued there runs once it has been.
-				requestAnimationFrame(() => setTimeout(() => tempi.push(performance.now() - inizio)));
+				if (e.key === 'Enter')
+					inizio = performance.now();
 			}, { capture: true });
+			// The screen's end, looked at as it changes: once it holds the
+			// answer, the frame that draws it is waited for.  A frame's
+			// callbacks run before it is laid out and drawn; a task queued
+			// there runs once it has been.
+			new MutationObserver(() => {
+				const fine = [...u.children].slice(-2).map(b => b.textContent).join("");
+				if (inizio === null || !fine.endsWith(window.risposta))
+					return;
+				const da = inizio;
+				inizio = null;
+				requestAnimationFrame(() => setTimeout(() => tempi.push(performance.now() - da)));
+			}).observe(u, { childList: true, subtree: true, characterData: true });
 			r.focus();
 		})()`);
 		for (let i = 0; i < RICERCHE; i++) {
 			const parola = "parola" + String(i * 1999).padStart(6, "0");
+			await scheda.valuta(`window.risposta = ${JSON.stringify("word" + parola.slice(6) + "\n" +
+				PRIMA.replace("Parola", "Altra parola"))}`);
 			await scheda.scrivi(parola);
 			await scheda.tasto("Invio");
 			const atteso = "word" + parola.slice(6) + "\n";
@@ -98,6 +111,44 @@ async function invioAlFotogramma(navigatore, cartella) {
 			}
 		}
 		return mediana(await scheda.valuta("tempi"));
+	} finally {
+		await scheda.chiudi();
+	}
+}
+
+const INCOLLATE = 10000;  // pairs pasted
+
+// Milliseconds from a paste of INCOLLATE pairs and * to the lookup prompt
+// on the screen, laid out, and the same for the same text as a file.
+async function incollaControFile(navigatore, cartella) {
+	const testo = elencoDiCoppie(INCOLLATE).toString();
+	const file = path.join(cartella, "incollate.txt");
+	writeFileSync(file, testo);
+	const scheda = await navigatore.scheda();
+	try {
+		await scheda.apri(pathToFileURL(path.resolve(pagina)).href);
+		const dalFile = await tempoDelSelettore(scheda, file, PRIMA);
+		await scheda.apri(pathToFileURL(path.resolve(pagina)).href);
+		for (const fine = Date.now() + 60000; !await scheda.valuta("!document.getElementById('ingresso').disabled");)
+			if (Date.now() > fine)
+				throw new Error("the page did not start");
+		const incollato = await scheda.valuta(`new Promise(fatto => {
+			const u = document.getElementById('uscita'), r = document.getElementById('ingresso'), fine = ${JSON.stringify(PRIMA)};
+			const evento = new Event("paste", { bubbles: true, cancelable: true });
+			const testo = ${JSON.stringify(testo)};
+			Object.defineProperty(evento, "clipboardData", { value: { getData: tipo => tipo === "text/plain" ? testo : "" } });
+			const inizio = performance.now();
+			new MutationObserver((_, osservatore) => {
+				if (!u.lastChild?.textContent.endsWith(fine))
+					return;
+				osservatore.disconnect();
+				void u.scrollHeight;
+				fatto(performance.now() - inizio);
+			}).observe(u, { childList: true, subtree: true, characterData: true });
+			r.focus();
+			r.dispatchEvent(evento);
+		})`);
+		return [incollato, dalFile];
 	} finally {
 		await scheda.chiudi();
 	}
@@ -128,9 +179,14 @@ async function main() {
 			console.log(`${m} (${await navigatori[m].versione()}): ${(t / 1000).toFixed(3)} s, ` +
 				`${(t / base).toFixed(2)} times node's (aim: 1.5)`);
 		}
-		console.log(`Enter to the next frame, ${PIENO} pairs loaded, median of ${RICERCHE} lookups (aim: 50 ms)`);
+		console.log(`Enter to the frame that shows the answer, ${PIENO} pairs loaded, median of ${RICERCHE} lookups (aim: 50 ms)`);
 		for (const m of motori)
 			console.log(`${m}: ${(await invioAlFotogramma(navigatori[m], cartella)).toFixed(1)} ms`);
+		console.log(`${INCOLLATE} pairs pasted, to the lookup prompt, against the same as a file`);
+		for (const m of motori) {
+			const [incollato, dalFile] = await incollaControFile(navigatori[m], cartella);
+			console.log(`${m}: pasted ${(incollato / 1000).toFixed(3)} s, as a file ${(dalFile / 1000).toFixed(3)} s`);
+		}
 	} finally {
 		for (const n of Object.values(navigatori))
 			await n.chiudi();

@@ -79,6 +79,12 @@ export class Schermo {
 		this.stesura = null;  // the timer that will lay them out
 		this.fotogramma = null;  // the frame that lays them out
 		this.forza = false;  // what waits holds the user's own text: it is shown wherever they read
+		// Whether the view is at the screen's end, as the last scroll left it:
+		// read at a draw, it would lay the screen out once more each time.
+		this.inFondo = true;
+		elemento.addEventListener("scroll", () => {
+			this.inFondo = elemento.scrollTop + elemento.clientHeight >= elemento.scrollHeight - 2;
+		});
 	}
 
 	// The screen empty, for the page's first run.
@@ -101,9 +107,8 @@ export class Schermo {
 
 	// The user reads above the screen's end, or has selected some of it.
 	lontano() {
-		const e = this.elemento, scelta = e.ownerDocument.getSelection();
-		const scelto = scelta && !scelta.isCollapsed && e.contains(scelta.anchorNode);
-		return scelto || e.scrollTop + e.clientHeight < e.scrollHeight - 2;
+		const scelta = this.elemento.ownerDocument.getSelection();
+		return !this.inFondo || (scelta && !scelta.isCollapsed && this.elemento.contains(scelta.anchorNode));
 	}
 
 	// A frame that draws, after `attesa` ms or at the next; one asked for
@@ -148,6 +153,7 @@ export class Schermo {
 		if (pieni)
 			this.rinvia();
 		this.elemento.scrollTop = this.elemento.scrollHeight;
+		this.inFondo = true;
 	}
 
 	// Page Up (-1) or Page Down (+1), from the box as on the screen.

@@ -52,6 +52,15 @@ export class Elemento extends Testo {
 		return this.figli[0] ?? null;
 	}
 
+	addEventListener(tipo, ascolta) {
+		this.ascolta = { ...this.ascolta, [tipo]: ascolta };
+	}
+
+	// An event of the engine's, as a scroll by the user.
+	evento(tipo) {
+		this.ascolta?.[tipo]?.();
+	}
+
 	append(figlio) {
 		const nodo = typeof figlio === "string" ? new Testo(figlio) : figlio;
 		nodo.genitore = this;

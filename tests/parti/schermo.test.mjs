@@ -90,11 +90,14 @@ test("the program's output waits while the user reads above the end, or has sele
 	s.disegna();
 	elemento.scrollHeight = 1000;
 	elemento.clientHeight = 100;
+	elemento.scrollTop = 0;
+	elemento.evento("scroll");
 	s.eco("Traduzione: house\n", "", false);
 	s.disegna();
 	clearTimeout(s.rinvio);
 	assert.equal(elemento.textContent, "casa\n", "scrolled up");
 	elemento.scrollTop = 900;
+	elemento.evento("scroll");
 	elemento.ownerDocument.selezione = { isCollapsed: false, anchorNode: elemento.firstChild };
 	s.disegna();
 	clearTimeout(s.rinvio);
