@@ -103,8 +103,9 @@ export class Comandi {
 	// box, and so does Tab right after Esc, so that no keyboard is trapped
 	// here.  With text selected in the box, Ctrl-C copies, as the browser
 	// has it.  Page Up and Page Down, with Shift or not, scroll the screen;
-	// Ctrl-K cuts the line from the cursor, as readline does, where the
-	// browser would take the focus away to its own search.
+	// Ctrl-L clears it as a terminal does, and Ctrl-K cuts the line from the
+	// cursor, as readline does, where the browser would take the focus away
+	// to its address bar or its search.
 	tasto(evento) {
 		const altri = evento.altKey || evento.metaKey, dopoEsc = this.esc, { riga } = this.el;
 		this.esc = evento.key === "Escape";
@@ -121,6 +122,8 @@ export class Comandi {
 			this.fatto(evento, () => this.freccia(evento.key === "ArrowUp" ? -1 : 1));
 		else if (!evento.ctrlKey && !altri && (evento.key === "PageUp" || evento.key === "PageDown"))
 			this.fatto(evento, () => this.pagina.schermo.scorri(evento.key === "PageUp" ? -1 : 1));
+		else if (ctrl && lettera === "l")
+			this.fatto(evento, () => this.pagina.schermo.sgombra());
 		else if (ctrl && lettera === "k")
 			this.fatto(evento, () => riga.setRangeText("", riga.selectionStart, riga.value.length, "end"));
 	}

@@ -79,6 +79,7 @@ export class Schermo {
 		this.stesura = null;  // the timer that will lay them out
 		this.fotogramma = null;  // the frame that lays them out
 		this.forza = false;  // what waits holds the user's own text: it is shown wherever they read
+		this.segno = null;  // since Ctrl-L: the block and the height in it where its last line began
 		// Whether the view is at the screen's end, as the last scroll left it:
 		// read at a draw, it would lay the screen out once more each time.
 		this.inFondo = true;
@@ -92,6 +93,7 @@ export class Schermo {
 		this.elemento.textContent = "";
 		this.ultimo = null;
 		this.mostrati = 0;
+		this.lasciaSegno();
 	}
 
 	// `testo` shown, marked by its class, at the next frame, or with `subito`
@@ -152,8 +154,43 @@ export class Schermo {
 		this.accorcia();
 		if (pieni)
 			this.rinvia();
+		if (this.segno)
+			this.spazia();
 		this.elemento.scrollTop = this.elemento.scrollHeight;
 		this.inFondo = true;
+	}
+
+	// Ctrl-L, as a terminal clears its screen: the last line goes to the top
+	// of the view, with room below it, and what was above stays there to
+	// scroll back to; the room shrinks as what comes fills it.
+	sgombra() {
+		this.disegna();
+		const blocco = this.elemento.lastElementChild;
+		if (!blocco)
+			return;
+		this.segno = { blocco, dentro: blocco.offsetHeight - this.altezzaDiRiga() };
+		this.spazia();
+		this.elemento.scrollTop = this.elemento.scrollHeight;
+	}
+
+	// The room below the text that keeps the line of Ctrl-L at the view's
+	// top, measured from where the blocks are laid out: none once the text
+	// below that line fills the view, or that line has scrolled out.
+	// The room is the screen's ::after (pagina.css), which holds no text.
+	spazia() {
+		const e = this.elemento, { blocco, dentro } = this.segno;
+		if (!blocco.isConnected)
+			return this.lasciaSegno();
+		const fine = e.lastElementChild.offsetTop + e.lastElementChild.offsetHeight, riga = blocco.offsetTop + dentro;
+		const manca = e.clientHeight - (fine - riga) - parseFloat(getComputedStyle(e).paddingBottom);
+		if (manca <= 0)
+			return this.lasciaSegno();
+		e.style.setProperty("--spazio", manca + "px");
+	}
+
+	lasciaSegno() {
+		this.segno = null;
+		this.elemento.style.removeProperty?.("--spazio");
 	}
 
 	// Page Up (-1) or Page Down (+1), from the box as on the screen.

@@ -202,6 +202,29 @@ async function schermoFermo(s) {
 		true, "the screen at its end, after Ctrl-C");
 }
 
+// Ctrl-L in the box clears the screen as a terminal does: the last line
+// at the top of the view, what was above it still there to scroll back to,
+// the focus in the box; what comes next shows below that line.
+async function ctrlL(s) {
+	for (const r of ["casa house", "*", "casa"])
+		await s.riga(r);
+	await s.alPrompt();
+	const prima = await s.schermo();
+	await s.s.ctrl("l");
+	const inCima = `(() => {
+		const u = ${E.schermo}, r = document.createRange(), testo = u.lastChild.lastChild;
+		r.setStart(testo, Math.max(0, testo.length - 3));
+		r.setEnd(testo, testo.length);
+		return r.getBoundingClientRect().top - u.getBoundingClientRect().top < 3 * parseFloat(getComputedStyle(u).lineHeight);
+	})()`;
+	await s.vale(`${inCima} + ' ' + document.activeElement.id + ' ' + (${SCHERMO} === ${JSON.stringify(prima)})`,
+		"true " + ID.riga + " true", "the last line at the view's top, the focus, and the screen's text, after Ctrl-L");
+	await s.riga("cane");
+	await s.schermoÈ(prima + cerca([["cane", null]]));
+	await s.vale(`${E.schermo}.scrollTop > 0 && ${E.schermo}.scrollTop + ${E.schermo}.clientHeight >= ${E.schermo}.scrollHeight - 2`,
+		true, "the view at its end after the next lookup, the lines before above it");
+}
+
 // name, case, the page to open (null: the case opens it), the tab's kind
 export const CASI = [
 	["una lettera accentata in due scritture", letteraSpezzata],
@@ -210,6 +233,7 @@ export const CASI = [
 	["lo scrollback non comincia dentro un carattere", scrollbackEmoji],
 	["un blocco dello schermo finisce solo dove finisce una riga", bloccoARiga],
 	["Pagina su dalla casella, e lo schermo resta dove l'utente l'ha portato mentre un elenco scrive", schermoFermo],
+	["Ctrl-L pulisce lo schermo come a un terminale", ctrlL],
 	["lo schermo si seleziona come un testo solo", unTestoSolo],
 	["una finestra di 320x256 (400 %)", s => finestra(s, 320, 256), null],
 	["una finestra di 390x844 (un telefono)", s => finestra(s, 390, 844), null],

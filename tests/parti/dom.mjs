@@ -25,6 +25,7 @@ export class Elemento extends Testo {
 		this.ownerDocument = documento;
 		this.figli = [];
 		this.className = "";
+		this.style = {};
 		this.scrollTop = this.clientHeight = this.scrollHeight = 0;
 		const classi = new Set();
 		this.classList = { add: c => classi.add(c), remove: c => classi.delete(c), contains: c => classi.has(c) };
