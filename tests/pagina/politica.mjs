@@ -60,6 +60,17 @@ async function scriptCambiato(s) {
 		T.PAGINA_DANNEGGIATA + " true 0", "the screen, the box disabled and the status line, after 1.5 s");
 }
 
+// The first prompt, in an engine with Trusted Types; Chromium must have
+// them, another without them skips the case.
+async function alPromptConTipiFidati(s) {
+	await s.alPrompt();
+	if (!await s.valuta("'trustedTypes' in window")) {
+		if (MOTORE === "chromium")
+			throw new Visto("Chromium has no window.trustedTypes");
+		throw new Salta("this engine has no Trusted Types");
+	}
+}
+
 // Trusted Types, where the engine has them: a string given to a sink that
 // makes HTML or runs script throws; Chromium must have them.
 const POZZI = [
@@ -71,12 +82,7 @@ const POZZI = [
 	"document.createElement('script').text = 'window.eseguito = true'",
 ];
 async function tipiFidati(s) {
-	await s.alPrompt();
-	if (!await s.valuta("'trustedTypes' in window")) {
-		if (MOTORE === "chromium")
-			throw new Visto("Chromium has no window.trustedTypes");
-		throw new Salta("this engine has no Trusted Types");
-	}
+	await alPromptConTipiFidati(s);
 	for (const pozzo of POZZI)
 		await s.vale(`(() => {
 			try {
@@ -93,12 +99,7 @@ async function tipiFidati(s) {
 // its worker, and no other; a worker from a plain string is refused.  The
 // policy is caught as the page makes it, in a page of its own.
 async function politicaDelCopione(s) {
-	await s.alPrompt();
-	if (!await s.valuta("'trustedTypes' in window")) {
-		if (MOTORE === "chromium")
-			throw new Visto("Chromium has no window.trustedTypes");
-		throw new Salta("this engine has no Trusted Types");
-	}
+	await alPromptConTipiFidati(s);
 	await s.vale(`(() => {
 		const prova = url => { try { window.politica.createScriptURL(url); return "passa"; } catch (e) { return e.name; } };
 		return [prova("blob:" + location.origin + "/altro"), prova("data:text/javascript,1"),

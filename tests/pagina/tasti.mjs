@@ -161,13 +161,18 @@ async function storia(s) {
 	await s.schermoÈ(CASA + cerca([["casa", "house"], ["casa", "house"]]));
 }
 
-// A recalled line that is edited keeps its edit while the arrows walk,
-// until a line is handed over, as readline keeps it; then it is as typed.
-async function storiaCambiata(s) {
+// Two pairs typed, and the newest recalled at the third prompt.
+async function dueCoppieERichiamo(s) {
 	await s.riga("casa house");
 	await s.riga("cane dog");
 	await s.riga("", false);
 	await passi(s, [["Su", "cane dog"]], "at the third prompt");
+}
+
+// A recalled line that is edited keeps its edit while the arrows walk,
+// until a line is handed over, as readline keeps it; then it is as typed.
+async function storiaCambiata(s) {
+	await dueCoppieERichiamo(s);
 	await s.s.scrivi("!");
 	await passi(s, [["Su", "casa house"], ["Giu", "cane dog!"], ["Giu", ""], ["Su", "cane dog!"], ["Su", "casa house"]],
 		"after an edit");
@@ -180,10 +185,7 @@ async function storiaCambiata(s) {
 // A line handed over by Ctrl-D, recalled or not, puts history back at its
 // newest line, and a draft typed since is kept.
 async function storiaDopoCtrlD(s) {
-	await s.riga("casa house");
-	await s.riga("cane dog");
-	await s.riga("", false);
-	await passi(s, [["Su", "cane dog"]], "at the third prompt");
+	await dueCoppieERichiamo(s);
 	await s.s.ctrl("d");
 	await s.vale(SCATOLA, "", "the box after Ctrl-D");
 	await s.s.scrivi("gatto");
