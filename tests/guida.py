@@ -2,7 +2,8 @@
 """HACKING.md holds true: every block of its Recipes runs as it stands, in
 the build it names (`build`, or `build-wasi` with --wasi), from a folder that
 is the project's with that build in it; its table of CI legs is the list
-`.ci/run` runs; every case its table of promises names is in its driver;
+`.ci/run` runs; every case its table of promises (tests/promesse.md) names
+is in its driver;
 its table of variables names every DIZIONARIO_* variable the project has.
 And DIZIONARIO_CASI picks one case in each driver, where a pattern that
 finds none fails the driver, naming it.
@@ -126,10 +127,13 @@ def gambe(sorgente, guida):
 
 
 def promesse(sorgente, guida):
-    """Problems with the cases the table of promises names: each piece of
-    a name, between its "..." and its ": ", must stand in its driver."""
-    problemi = []
-    for riga in righe_di_tabella(sezione(guida, "Promises and the tests that pin them")):
+    """Problems with the cases the table of promises, tests/promesse.md,
+    names: each piece of a name, between its "..." and its ": ", must stand
+    in its driver; and the guide must link to the table."""
+    problemi = [] if "(tests/promesse.md)" in guida else ["HACKING.md does not link to tests/promesse.md"]
+    with open(os.path.join(sorgente, "tests", "promesse.md"), encoding="utf-8") as f:
+        tabella = f.read()
+    for riga in righe_di_tabella(tabella):
         for driver, nomi in re.findall(r"`([\w-]+\*?)`: ((?:[^`;]|`[^`]*`(?!:))*)", riga[-1]):
             # The page's cases stand in tests/pagina/, a file a subject, and
             # the check of requests in its runner.
