@@ -194,11 +194,17 @@ export class Esecuzione {
 		this.codifica(posto, byte);
 		posto.letto += letto.length;
 		const intero = byte.length === atteso, ultimo = intero && posto.letto >= posto.file.size;
-		const dati = posto.resto ? unisci(posto.resto, byte) : byte, fine = fineDelleRighe(dati, ultimo);
-		posto.resto = fine < dati.length ? dati.slice(fine) : null;
+		const fine = fineDelleRighe(byte, ultimo);
+		// The line the block before held back goes just ahead of the rest of
+		// it, as a piece of its own: the program reads one stream, and no
+		// block is copied to join them.
 		if (fine) {
-			posto.dati += fine;
-			this.consegna(dati.subarray(0, fine));
+			const resto = posto.resto;
+			posto.resto = fine < byte.length ? byte.slice(fine) : null;
+			for (const pezzo of resto ? [resto, byte.subarray(0, fine)] : [byte.subarray(0, fine)]) {
+				posto.dati += pezzo.length;
+				this.consegna(pezzo);
+			}
 		}
 		if (!intero)
 			this.rotto(posto);
@@ -314,11 +320,4 @@ export class Esecuzione {
 		this.finito = true;
 		this.coda = [];
 	}
-}
-
-function unisci(a, b) {
-	const insieme = new Uint8Array(a.length + b.length);
-	insieme.set(a);
-	insieme.set(b, a.length);
-	return insieme;
 }
