@@ -23,6 +23,7 @@ export class Comandi {
 		riga.addEventListener("paste", evento => this.incolla(evento));
 		riga.addEventListener("keydown", evento => this.tasto(evento));
 		schermo.addEventListener("keydown", evento => this.tastoSulloSchermo(evento));
+		schermo.addEventListener("paste", evento => this.incollaSulloSchermo(evento));
 		fine.addEventListener("click", () => this.fineInput());
 		elenco.addEventListener("click", () => this.pagina.daiElenco());
 		file.addEventListener("change", () => this.scelto());
@@ -132,8 +133,8 @@ export class Comandi {
 	// in the box, and Ctrl-A selects the screen's text, not the page's; with
 	// text selected Ctrl-C copies it.  While the box takes input, Ctrl-D
 	// works as there, and a key that types (a character, Enter, Backspace)
-	// moves the focus to the box, where the engine then puts it.  The
-	// keys that scroll stay the screen's.
+	// or pastes (Ctrl-V) moves the focus to the box, where the engine then
+	// puts it.  The keys that scroll stay the screen's.
 	tastoSulloSchermo(evento) {
 		const altri = evento.altKey || evento.metaKey, ctrl = evento.ctrlKey && !altri;
 		const lettera = evento.key.toLowerCase(), { riga, schermo } = this.el;
@@ -147,8 +148,17 @@ export class Comandi {
 			return;
 		else if (ctrl && lettera === "d")
 			this.fatto(evento, () => this.ctrlD());
-		else if (!evento.ctrlKey && !altri && (evento.key.length === 1 || ["Enter", "Backspace"].includes(evento.key)))
+		else if ((ctrl && lettera === "v") ||
+			(!evento.ctrlKey && !altri && (evento.key.length === 1 || ["Enter", "Backspace"].includes(evento.key))))
 			riga.focus();
+	}
+
+	// A paste on the screen, from its menu, goes to the box, as one there.
+	incollaSulloSchermo(evento) {
+		if (this.el.riga.disabled)
+			return;
+		this.el.riga.focus();
+		this.incolla(evento);
 	}
 
 	// A key taken by the page, not the browser.

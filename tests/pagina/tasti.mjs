@@ -25,12 +25,12 @@ async function tabNellaCasella(s) {
 
 // A pasted text, as the engine hands it to the page (Firefox gives a
 // ClipboardEvent made here no data of its own).
-function incolla(s, testo) {
+function incolla(s, testo, dove = E.riga) {
 	return s.valuta(`(() => {
 		const evento = new Event("paste", { bubbles: true, cancelable: true });
 		const testo = ${JSON.stringify(testo)};
 		Object.defineProperty(evento, "clipboardData", { value: { getData: tipo => tipo === "text/plain" ? testo : "" } });
-		const r = ${E.riga};
+		const r = ${dove};
 		r.focus();
 		r.dispatchEvent(evento);
 	})()`);
@@ -76,6 +76,17 @@ async function tastiSulloSchermo(s) {
 	await s.schermoÈ(carica("casa house", "cane dog") + T.RICERCA + T.PRIMA, "the screen after Ctrl-D on it");
 	await s.finita(0);
 	await s.vale("document.activeElement.id", ID.schermo, "the focus once the input has ended");
+}
+
+// A paste on the screen, as its menu gives one, goes to the program as a
+// paste in the box does.
+async function incollaSulloSchermo(s) {
+	await s.riga("casa house");
+	await s.alPrompt();
+	await s.s.clicca(SEL.schermo);
+	await incolla(s, "cane dog\n", E.schermo);
+	await s.schermoÈ(carica("casa house", "cane dog"), "the screen after the paste on it");
+	await s.vale("document.activeElement.id", ID.riga, "the focus after the paste");
 }
 
 // Ctrl-C on the screen stops the run, after the end button too, while a
@@ -207,6 +218,7 @@ export const CASI = [
 	["una riga incollata di 600.000 caratteri arriva intera", rigaIncollata],
 	["mille righe incollate arrivano al programma in un pezzo solo", incollateInUnPezzo],
 	["i tasti battuti dopo un clic sullo schermo arrivano al programma", tastiSulloSchermo],
+	["un testo incollato sullo schermo arriva al programma", incollaSulloSchermo],
 	["Ctrl-K taglia la riga dal cursore, come readline", ctrlK],
 	["Ctrl-C sullo schermo, dopo il bottone di fine, ferma l'esecuzione", ctrlCSulloSchermo],
 	["un metodo di input che compone tiene le sue frecce e il suo Invio", metodoDiInput],
