@@ -193,9 +193,13 @@ export class Schermo {
 		this.elemento.style.removeProperty?.("--spazio");
 	}
 
-	// Page Up (-1) or Page Down (+1), from the box as on the screen.
+	// Page Up (-1) or Page Down (+1), from the box as on the screen.  The
+	// engine tells of the scroll at its next frame, and a wait for input may
+	// draw before that: where the view is is known at once.
 	scorri(verso) {
-		this.elemento.scrollTop += verso * Math.max(1, this.elemento.clientHeight - 2 * this.altezzaDiRiga());
+		const e = this.elemento;
+		e.scrollTop += verso * Math.max(1, e.clientHeight - 2 * this.altezzaDiRiga());
+		this.inFondo = e.scrollTop + e.clientHeight >= e.scrollHeight - 2;
 	}
 
 	altezzaDiRiga() {
@@ -245,13 +249,25 @@ export class Schermo {
 		this.stesura = setTimeout(() => { this.fotogramma = requestAnimationFrame(() => this.stendi()); }, RIDISEGNO);
 	}
 
+	// The blocks laid out above a view the user scrolled up grow, and the
+	// view must stay on the text it shows: WebKitGTK keeps no anchor of its
+	// own, and the others have moved it already where they do.
 	stendi() {
 		const e = this.elemento, inFondo = e.scrollTop + e.clientHeight >= e.scrollHeight - 2;
+		const fermo = inFondo ? null : this.inCima(), prima = fermo?.getBoundingClientRect().top;
 		for (const blocco of this.rinviati.splice(-PER_FOTOGRAMMA))
 			blocco.classList.remove("rinviato");
 		if (inFondo)
 			e.scrollTop = e.scrollHeight;
+		else if (fermo)
+			e.scrollTop += fermo.getBoundingClientRect().top - prima;
 		this.fotogramma = this.rinviati.length ? requestAnimationFrame(() => this.stendi()) : null;
+	}
+
+	// The block at the top of the view.
+	inCima() {
+		const alto = this.elemento.getBoundingClientRect().top;
+		return [...this.elemento.children].find(b => b.getBoundingClientRect().bottom > alto) ?? null;
 	}
 
 	// The screen's oldest characters go, down to the scrollback's size: whole

@@ -178,6 +178,24 @@ async function bloccoARiga(s) {
 		.map(t => t.slice(-40)).join(" | ")`, "", "the blocks that end inside a line");
 }
 
+// Where the view stands, as the user sees it: the place in the screen's
+// text of the character at the middle of its first line.  Not scrollTop:
+// the blocks laid out late above the view grow, and the engine moves
+// scrollTop to keep the view on the same text.
+const IN_VISTA = `(() => {
+	const u = ${E.schermo}, stile = getComputedStyle(u), r = u.getBoundingClientRect();
+	const x = r.left + parseFloat(stile.paddingLeft) + 4, y = r.top + parseFloat(stile.paddingTop) + parseFloat(stile.lineHeight) / 2;
+	const c = document.caretPositionFromPoint?.(x, y) ?? (i => i && { offsetNode: i.startContainer, offset: i.startOffset })(
+		document.caretRangeFromPoint(x, y));
+	if (!c || !u.contains(c.offsetNode))
+		return -1;
+	const passi = document.createTreeWalker(u, NodeFilter.SHOW_TEXT);
+	let prima = 0;
+	while (passi.nextNode() && passi.currentNode !== c.offsetNode)
+		prima += passi.currentNode.length;
+	return prima + c.offset;
+})()`;
+
 // Page Up in the box scrolls the screen back, and the screen stays where
 // the user took it while a list goes on writing, as a terminal's view
 // does, until they type.
@@ -188,14 +206,18 @@ async function schermoFermo(s) {
 	await s.attendi(`/ [1-9][0-9]? %/.test(${RIGA_DI_STATO}) && ${E.schermo}.scrollHeight > 3 * ${E.schermo}.clientHeight`,
 		"the list did not fill the screen");
 	await s.valuta(`${E.riga}.focus()`);
-	const giu = await s.valuta(`${E.schermo}.scrollTop`);
+	// Page Up while the screen, written anew, has blocks above the view
+	// still to lay out.
+	await s.attendi(`${E.schermo}.querySelector(".rinviato")`, "no block of the screen waited to be laid out");
+	const giu = await s.valuta(IN_VISTA);
 	await s.s.tasto("PaginaSu");
-	await s.vale(`${E.schermo}.scrollTop < ${giu} && document.activeElement.id`, ID.riga,
+	await s.vale(`${IN_VISTA} >= 0 && ${IN_VISTA} < ${giu} && document.activeElement.id`, ID.riga,
 		"scrolled back by Page Up in the box, the focus staying there");
-	const [su, stato] = await s.valuta(`[${E.schermo}.scrollTop, ${RIGA_DI_STATO}]`);
+	const [su, stato] = await s.valuta(`[${IN_VISTA}, ${RIGA_DI_STATO}]`);
 	await s.attendi(`${RIGA_DI_STATO} !== ${JSON.stringify(stato)}`, "the list did not go on");
 	await dorme(600);
-	await s.vale(`${E.schermo}.scrollTop`, su, "the screen's place while the list goes on");
+	await s.vale(`${IN_VISTA} + " " + !${E.schermo}.querySelector(".rinviato")`, su + " true",
+		"the place in the text at the view's top, and whether every block was laid out, while the list goes on");
 	await s.s.ctrl("c");
 	await s.finita(130, datoInParte(lista.length));
 	await s.vale(`${SCHERMO}.endsWith("^C\\n") && ${E.schermo}.scrollTop + ${E.schermo}.clientHeight >= ${E.schermo}.scrollHeight - 2`,

@@ -81,3 +81,5 @@ export function documento() {
 // draw when they choose.
 globalThis.requestAnimationFrame ??= () => 0;
 globalThis.cancelAnimationFrame ??= () => {};
+// Every element's style as the screen reads it: lines 16 pixels high.
+globalThis.getComputedStyle ??= () => ({ lineHeight: "16px", paddingBottom: "0px" });

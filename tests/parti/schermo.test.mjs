@@ -109,6 +109,24 @@ test("the program's output waits while the user reads above the end, or has sele
 	assert.equal(elemento.scrollTop, elemento.scrollHeight, "the view at the end");
 });
 
+// The engine tells of a scroll at its next frame; the program's output may
+// come first.
+test("Page Up holds the program's output back at once, before the engine tells of the scroll", () => {
+	const [s, elemento] = schermo();
+	s.eco("casa\n");
+	s.disegna();
+	Object.assign(elemento, { scrollHeight: 1000, clientHeight: 100, scrollTop: 900 });
+	s.scorri(-1);
+	const su = elemento.scrollTop;
+	s.eco("Traduzione: house\n", "", false);
+	s.disegna();
+	clearTimeout(s.rinvio);
+	assert.deepEqual([elemento.textContent, elemento.scrollTop], ["casa\n", su]);
+	s.scorri(1);
+	s.disegna();
+	assert.equal(elemento.textContent, "casa\nTraduzione: house\n", "back at the end, it shows");
+});
+
 test("text marked as an error stands in an element of its class", () => {
 	const [s, elemento] = schermo();
 	s.eco("casa\n");
