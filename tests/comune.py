@@ -32,6 +32,7 @@ PAGINA_NON_LEGGIBILE = "Impossibile leggere il file «%s»: non è stato dato al
 PAGINA_LETTO_IN_PARTE = ("Del file «%s» il programma ha avuto %d byte di %d, fino alla fine di una riga: il resto non "
                          "si è potuto leggere.")
 PAGINA_IN_LETTURA = "Lettura del file «%s»: %d %%…"
+PAGINA_RIGHE_IN_ATTESA = " Righe battute in attesa: %d."
 PAGINA_NUOVA = "— Nuova esecuzione —"
 PAGINA_SENZA_SCRIPT = "Questa pagina ha bisogno di JavaScript per eseguire il programma: attivalo e ricarica la pagina."
 PAGINA_NON_UTF8 = ("Il file «%s» non è in UTF-8: il programma lo ha avuto così com'è, ma le sue parole accentate non "

@@ -4,7 +4,10 @@
 // AVANTI blocks ahead of what the program has read (each message of the
 // worker says how much that is), and what is typed meanwhile waits behind
 // it.  A run knows nothing of the page: it tells its listener what
-// happened (the list below).
+// happened (the list below).  What is typed is echoed when the program
+// reads it: at once, or, where input it has not read comes first (a list
+// being loaded), after what that input made it write, at the prompt it
+// answers, as a transcript shows it.
 import { AVANTI, BLOCCO_FILE, INTERROTTA } from "./limiti.js";
 import { AlProgramma } from "./messaggi.js";
 import { DATO_IN_PARTE } from "./testi.js";
@@ -18,8 +21,10 @@ export const STATO_TERMINATA = "terminata";
 
 // What a run tells its listener, each a method the listener has:
 //   scritto(testo, errore)      the program wrote `testo`, to standard error or not
+//   eco(testo)                  the user's `testo` is to be echoed, its turn come
 //   attende()                   the program waits for input, and has read all it was given
-//   inLettura(nome, letti, tot) the program has read `letti` bytes of the file `nome`, of `tot`
+//   inLettura(nome, letti, tot, righe)  the program has read `letti` bytes of the
+//                               file `nome`, of `tot`; `righe` typed lines wait behind it
 //   fileDato()                  the program has read the file, all of it
 //   fileIlleggibile(nome, dati, tot)  the file `nome` could not be read past
 //                               `dati` bytes, of `tot`: the program has read those
@@ -60,6 +65,7 @@ export class Esecuzione {
 		this.inviato = false;  // the user gave the program something
 		this.dati = 0;  // bytes handed to the worker
 		this.letti = 0;  // bytes the program has read of them
+		this.echi = [];  // [where in what the worker is handed it starts, typed text], its echo held back
 		this.attende = false;  // the program waits, having read all it was handed
 		this.file = null;  // the file given or being given, until the program has read it
 		this.inLetturaOra = false;  // a block of a file is being read
@@ -94,14 +100,19 @@ export class Esecuzione {
 		this.avanza();
 	}
 
-	// Bytes typed, or a list; nothing to give is not given, since a read of
-	// 0 bytes is the end of input.
-	dai(byte) {
+	// Bytes typed, with `eco` their text, or a list; nothing to give is not
+	// given, since a read of 0 bytes is the end of input.
+	dai(byte, eco = "") {
 		if (!byte.length || this.finito)
 			return;
 		this.inviato = true;
-		this.coda.push({ byte });
+		const dietro = Boolean(eco) && (this.coda.length > 0 || this.avanti() > 0);
+		if (eco && !dietro)
+			this.ascolto.eco(eco);
+		this.coda.push({ byte, eco: dietro ? eco : "" });
 		this.avanza();
+		if (dietro)
+			this.seguiFile();
 	}
 
 	scegli(file) {
@@ -139,7 +150,7 @@ export class Esecuzione {
 		while (this.coda.length && !this.coda[0].file) {
 			const posto = this.coda.shift();
 			if (posto.byte)
-				this.consegna(posto.byte);
+				this.consegna(posto.byte, posto.eco);
 			else
 				this.lavoratore.postMessage(AlProgramma.fine());
 		}
@@ -152,10 +163,14 @@ export class Esecuzione {
 		return this.dati - this.letti;
 	}
 
-	consegna(byte) {
+	// Typed bytes whose echo is held are marked: the worker reads them in a
+	// read of their own, and sends what the program wrote before it.
+	consegna(byte, eco = "") {
+		if (eco)
+			this.echi.push([this.dati, eco]);
 		this.attende = false;
 		this.dati += byte.length;
-		this.lavoratore.postMessage(AlProgramma.byte(byte), [byte.buffer]);
+		this.lavoratore.postMessage(AlProgramma.byte(byte, Boolean(eco)), [byte.buffer]);
 	}
 
 	// The next block of a file: its bytes, or null where it cannot be read.
@@ -245,7 +260,13 @@ export class Esecuzione {
 	// How far the program has read in the file, which the listener hears.
 	seguiFile() {
 		if (this.file)
-			this.ascolto.inLettura(this.file.file.name, this.lettiDelFile(this.file), this.file.file.size);
+			this.ascolto.inLettura(this.file.file.name, this.lettiDelFile(this.file), this.file.file.size, this.righeInAttesa());
+	}
+
+	// Typed lines that wait for the program to come to them.
+	righeInAttesa() {
+		const testi = [...this.echi.map(([, eco]) => eco), ...this.coda.map(posto => posto.eco ?? "")];
+		return testi.join("").split("\n").length - 1;
 	}
 
 	// Once the program waits having read all the file it was given, the
@@ -272,6 +293,10 @@ export class Esecuzione {
 			return;
 		}
 		this.letti = dati.letti;
+		// A message sent after the program read into typed bytes: their
+		// echo comes before what it wrote.
+		while (this.echi.length && this.letti > this.echi[0][0])
+			this.ascolto.eco(this.echi.shift()[1]);
 		for (const [testo, errore] of dati.testi)
 			this.ascolto.scritto(testo, errore);
 		// A wait with input on its way, or a file still to read, is a pause

@@ -7,8 +7,10 @@
 export const AlProgramma = {
 	// The compiled program, a WebAssembly.Module: the run starts.
 	modulo: modulo => ({ modulo }),
-	// Bytes of input, a Uint8Array whose buffer goes with the message.
-	byte: byte => ({ byte }),
+	// Bytes of input, a Uint8Array whose buffer goes with the message;
+	// `segna`, the program is to read them in a read of their own, and what
+	// it wrote before that read is sent first.
+	byte: (byte, segna = false) => ({ byte, segna }),
 	// The end of input, after all that was given before it.
 	fine: () => ({ fine: true }),
 };

@@ -106,10 +106,10 @@ export class Pagina {
 		el.salva.disabled = false;
 	}
 
-	// Text typed, echoed as a terminal echoes it, and handed over.
+	// Text typed, handed over, and echoed as a terminal echoes it: at once,
+	// or where the program comes to it (esecuzione.js).
 	invia(testo) {
-		this.schermo.eco(testo);
-		this.esecuzione.dai(this.codifica.encode(testo));
+		this.esecuzione.dai(this.codifica.encode(testo), testo);
 		this.aggiornaBottoni();
 	}
 
@@ -154,14 +154,18 @@ export class Pagina {
 		this.schermo.eco(testo, errore ? "errore" : "", false);
 	}
 
+	eco(testo) {
+		this.schermo.eco(testo);
+	}
+
 	attende() {
 		this.schermo.disegna();
 		this.annuncio.annuncia();
 	}
 
 	// Said again only as it changes: a status line is read out at each change.
-	inLettura(nome, letti, totale) {
-		const testo = IN_LETTURA(nome, letti, totale);
+	inLettura(nome, letti, totale, righe) {
+		const testo = IN_LETTURA(nome, letti, totale, righe);
 		if (this.el.stato.textContent !== testo)
 			this.avvisoDiLettura = this.el.stato.textContent = testo;
 	}

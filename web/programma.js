@@ -30,6 +30,7 @@ export class Programma {
 		this.ingresso = [];  // Uint8Array blocks, in the order given
 		this.inIngresso = 0;  // bytes in this.ingresso
 		this.letti = 0;  // bytes the program has read
+		this.segni = [];  // where marked input starts, in all that was given: a read of its own
 		this.chiesto = false;  // the page was asked for more
 		this.chiuso = false;  // the input has ended
 		this.risveglia = null;
@@ -41,6 +42,8 @@ export class Programma {
 	// What the page gives: bytes, or the end of input, after the rest.
 	accetta(dati) {
 		if (dati.byte) {
+			if (dati.segna)
+				this.segni.push(this.letti + this.inIngresso);
 			this.ingresso.push(dati.byte);
 			this.inIngresso += dati.byte.length;
 			this.chiesto = false;
@@ -83,10 +86,10 @@ export class Programma {
 			e.asyncify_start_unwind(this.dati);
 			return SUCCESSO;
 		}
-		const m = this.vista();
+		const m = this.vista(), limite = this.finoAlSegno();
 		let totale = 0;
-		for (let i = 0; i < quanti && this.ingresso.length; i++)
-			totale += this.copia(m.getUint32(vettori + 8 * i, true), m.getUint32(vettori + 8 * i + 4, true));
+		for (let i = 0; i < quanti && this.ingresso.length && totale < limite; i++)
+			totale += this.copia(m.getUint32(vettori + 8 * i, true), Math.min(limite - totale, m.getUint32(vettori + 8 * i + 4, true)));
 		this.inIngresso -= totale;
 		this.letti += totale;
 		// Less than AVANTI blocks of a file left: the page sends the next
@@ -98,6 +101,18 @@ export class Programma {
 		}
 		m.setUint32(letti, totale, true);
 		return SUCCESSO;
+	}
+
+	// How much a read may take: up to the next marked input, which is read
+	// on its own, once what the program wrote before it has gone to the
+	// page (the page echoes the marked text between the two).
+	finoAlSegno() {
+		if (this.segni[0] === this.letti) {
+			this.segni.shift();
+			if (!this.inSospeso.vuota())
+				this.manda(AllaPagina.scritti(this.daSpedire()));
+		}
+		return this.segni.length ? this.segni[0] - this.letti : Infinity;
 	}
 
 	// Input into the program's memory at `dove`, up to `spazio` bytes: how

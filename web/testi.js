@@ -5,8 +5,9 @@ export const NON_PARTE = "Il programma non si avvia: questo browser non ha potut
 export const NON_LEGGIBILE = nome => "Impossibile leggere il file «" + nome + "»: non è stato dato al programma.";
 export const LETTO_IN_PARTE = (nome, dati, totale) => "Del file «" + nome + "» il programma ha avuto " + dati +
 	" byte di " + totale + ", fino alla fine di una riga: il resto non si è potuto leggere.";
-export const IN_LETTURA = (nome, dati, totale) =>
-	"Lettura del file «" + nome + "»: " + Math.floor(100 * dati / Math.max(totale, 1)) + " %…";
+export const IN_LETTURA = (nome, dati, totale, righe = 0) =>
+	"Lettura del file «" + nome + "»: " + Math.floor(100 * dati / Math.max(totale, 1)) + " %…" +
+	(righe ? " Righe battute in attesa: " + righe + "." : "");
 export const TERMINATA = codice => "Esecuzione terminata, stato di uscita " + codice + ".";
 export const DATO_IN_PARTE = (nome, dati, totale) =>
 	"Del file «" + nome + "» il programma ha avuto " + dati + " byte di " + totale + ".";

@@ -78,7 +78,8 @@ export const carica = (...righe) => T.CARICA + T.PAROLA + righe.map(r => r + "\n
 export const cerca = risposte => risposte.map(([parola, traduzione]) => parola + "\n" +
 	(traduzione === null ? T.NON_TROVATO : T.TRADUZIONE + traduzione + "\n") + T.ALTRA).join("");
 export const CASA = carica("casa house") + "*\n" + T.RICERCA + T.PRIMA;
-export const lettura = (nome, percento) => T.PAGINA_IN_LETTURA.replace("%s", nome).replace("%d", percento).replace("%%", "%");
+export const lettura = (nome, percento, righe = 0) => T.PAGINA_IN_LETTURA.replace("%s", nome).replace("%d", percento)
+	.replace("%%", "%") + (righe ? T.PAGINA_RIGHE_IN_ATTESA.replace("%d", righe) : "");
 // The status line's word on a file cut short, as a regular expression's text.
 export const datoInParte = totale => T.PAGINA_DATO_IN_PARTE.replace("%s", "elenco\\.txt").replace("%d", "[1-9][0-9]*")
 	.replace("%d", totale).replace(/\.$/, "\\.");

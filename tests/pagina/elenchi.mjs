@@ -70,12 +70,16 @@ async function fileInLettura(s) {
 		await s.s.scrivi(r);
 		await s.s.tasto("Invio");
 	}
+	// The lines typed wait, and say so, unechoed: each is echoed at the
+	// prompt it answers, after what the list made the program write.
+	await s.vale(`${SCHERMO} + ' ' + ${RIGA_DI_STATO}`, carica() + " " + lettura("elenco.txt", 0, 2),
+		"the screen and the status line, two lines typed while the file is read");
 	await s.s.clicca(SEL.fine);
 	// The input has ended; the run has not, until the program has.
 	await s.vale(`${E.nuova}.hidden + ' ' + ${RIGA_DI_STATO}`,
-		"true " + lettura("elenco.txt", 0), "the new run's button, and the status line, while the file is read");
+		"true " + lettura("elenco.txt", 0, 2), "the new run's button, and the status line, while the file is read");
 	await s.valuta("window.rilascia()");
-	await s.schermoÈ(carica() + "*\ncane\n" + (T.TRADUZIONE + T.PAROLA).repeat(2) + T.RICERCA + T.PRIMA +
+	await s.schermoÈ(carica() + (T.TRADUZIONE + T.PAROLA).repeat(2) + "*\n" + T.RICERCA + T.PRIMA + "cane\n" +
 		T.TRADUZIONE + "dog\n" + T.ALTRA);
 	await s.finita(0);
 }

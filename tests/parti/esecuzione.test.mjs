@@ -158,6 +158,30 @@ test("a file in blocks, never more than AVANTI ahead of the program, and what is
 	assert.deepEqual(sentito.slice(-2), [["fileDato"], ["attende"]]);
 });
 
+// A line typed while a list loads is echoed at the prompt it answers, after
+// the list's output; one typed with nothing ahead of it, at once.
+test("what is typed is echoed when the program comes to it", async () => {
+	const { run, lavoratore, sentito } = await avviata();
+	run.dai(byte("casa house\n"), "casa house\n");
+	assert.deepEqual(sentito, [["eco", "casa house\n"]], "nothing ahead of it");
+	const f = file(20, { righe: true });
+	run.scegli(f);
+	run.dai(byte("casa\n"), "casa\n");
+	run.dai(byte("cane\n"), "cane\n");
+	assert.deepEqual(sentito.filter(([nome]) => nome === "eco").length, 1, "held behind the file");
+	assert.deepEqual(sentito.at(-1), ["inLettura", "elenco.txt", 0, 20, 2], "the status line hears of the lines waiting");
+	await f.lascia();
+	assert.deepEqual(lavoratore.posta.slice(-3).map(([tipo, dati]) => [tipo, dati]),
+		[["byte", "parola word\nparola w"], ["byte", "casa\n"], ["byte", "cane\n"]]);
+	sentito.length = 0;
+	lavoratore.dice({ ...AllaPagina.scritti([["Traduzione: ", false]]), letti: 31 });
+	lavoratore.dice({ ...AllaPagina.attende([["Parola italiana: ", false]]), letti: 32 });
+	assert.deepEqual(sentito.filter(([nome]) => nome !== "inLettura"),
+		[["scritto", "Traduzione: ", false], ["eco", "casa\n"], ["scritto", "Parola italiana: ", false]]);
+	lavoratore.dice(attende(41));
+	assert.deepEqual(sentito.filter(([nome]) => nome === "eco").at(-1), ["eco", "cane\n"]);
+});
+
 test("a wait with input still on its way is no prompt to read out", async () => {
 	const { run, lavoratore, sentito } = await avviata();
 	run.dai(byte("casa house\n"));

@@ -90,6 +90,21 @@ test("the page is asked for more once, when less than the blocks ahead are left"
 	assert.equal(spediti.length, 2, "asked again after a block came");
 });
 
+// The page echoes marked input between what the program wrote before
+// reading it and what it wrote after.
+test("marked input is read on its own, once what was written before it has gone to the page", () => {
+	const { p, spediti } = programma();
+	p.accetta({ byte: byte("casa house\n") });
+	p.accetta({ byte: byte("*\n"), segna: true });
+	p.accetta({ byte: byte("casa\n") });
+	assert.deepEqual(leggi(p, 100), [SUCCESSO, "casa house\n"], "a read stops short of the mark");
+	spediti.length = 0;
+	scrivi(p, 1, "Traduzione: ");
+	assert.deepEqual(leggi(p, 100), [SUCCESSO, "*\ncasa\n"]);
+	assert.deepEqual(spediti, [{ testi: [["Traduzione: ", false]], letti: 11 }], "sent before the marked read, not after");
+	assert.equal(p.letti, 18);
+});
+
 test("output as text, a character written in two pieces shown whole, each stream marked", () => {
 	const { p } = programma();
 	const [a, b] = [[0xc3], [0xa0, 0x0a]];  // "à\n" cut inside the letter
