@@ -11,20 +11,29 @@
 // 10,000 pairs pasted into the box, timed from the paste to the lookup
 // prompt on the screen, against the same text given as a file.
 //
+// With --grande, instead, a list of about BYTES (1 GB by default) once in
+// each engine and in node: its time, as above; the longest gap between
+// two frames meanwhile; the peak memory of the engine's processes (the
+// sum of their proportional set sizes), and node's; and the most bytes
+// the page handed its worker ahead of what the program had read.
+//
 // usage: node bench/pagina.mjs PAGE MODULE [ROUNDS [PAIRS]]
+//        node bench/pagina.mjs --grande PAGE MODULE [BYTES]
 //   PAGE: build-wasi/dizionario.html; MODULE: build-wasi/dizionario-asincrono.wasm,
 //   the module inside the page
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, openSync, rmSync, writeFileSync } from "node:fs";
+import { appendFileSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync }
+	from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { avvia, elencoDiCoppie, eseguibile, tempoDelSelettore } from "../tests/navigatori.mjs";
 
 const QUI = path.dirname(new URL(import.meta.url).pathname);
-const [pagina, modulo, giri = "3", quante = "250000"] = process.argv.slice(2);
+const grande = process.argv[2] === "--grande";
+const [pagina, modulo, giri = "3", quante = "250000"] = process.argv.slice(grande ? 3 : 2);
 if (!pagina || !modulo)
-	throw new Error("usage: node bench/pagina.mjs PAGE MODULE [ROUNDS [PAIRS]]");
+	throw new Error("usage: node bench/pagina.mjs [--grande] PAGE MODULE [ROUNDS [PAIRS] | BYTES]");
 const coppie = Number(quante);
 
 // The lookup prompt, as the tests spell it.
@@ -37,13 +46,15 @@ function elenco(cartella) {
 	return file;
 }
 
-// Milliseconds from node's start to its exit, the list on its standard input.
-function conNode(file, cartella) {
+// Milliseconds from node's start to its exit, the list on its standard
+// input; `figlio`, where given, hears of the process as it starts.
+function conNode(file, cartella, avviato = () => {}) {
 	return new Promise((fatto, errore) => {
 		const inizio = process.hrtime.bigint();
 		const figlio = spawn(process.execPath, ["--no-warnings", path.join(QUI, "..", "web", "wasi.mjs"), modulo], {
 			stdio: [openSync(file, "r"), openSync(path.join(cartella, "uscita.txt"), "w"), "inherit"],
 		});
+		avviato(figlio.pid);
 		figlio.on("error", errore);
 		figlio.on("exit", stato => stato === 0 ? fatto(Number(process.hrtime.bigint() - inizio) / 1e6)
 			: errore(new Error("node exited with status " + stato)));
@@ -154,6 +165,160 @@ async function incollaControFile(navigatore, cartella) {
 	}
 }
 
+// The processes below `radice`, itself among them.
+function albero(radice) {
+	const figli = new Map();
+	for (const voce of readdirSync("/proc").filter(v => /^\d+$/.test(v))) {
+		try {
+			// The parent is the field after the command's closing parenthesis.
+			const padre = Number(readFileSync(`/proc/${voce}/stat`, "latin1").split(") ")[1].split(" ")[1]);
+			figli.set(padre, [...figli.get(padre) ?? [], Number(voce)]);
+		} catch {
+			// Gone meanwhile.
+		}
+	}
+	const tutti = [radice];
+	for (let i = 0; i < tutti.length; i++)
+		tutti.push(...figli.get(tutti[i]) ?? []);
+	return tutti;
+}
+
+// KiB the processes below `radice` take, each counted for its share of
+// what they share.
+function pss(radice) {
+	let totale = 0;
+	for (const pid of albero(radice)) {
+		try {
+			totale += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "latin1"))?.[1] ?? 0);
+		} catch {
+			// Gone meanwhile.
+		}
+	}
+	return totale;
+}
+
+// The peak of pss(radice()) while `lavoro` runs, sampled every 200 ms.
+async function colPicco(radice, lavoro) {
+	let picco = 0, campiona = true;
+	const campioni = (async () => {
+		while (campiona) {
+			const r = radice();
+			if (r)
+				picco = Math.max(picco, pss(r));
+			await new Promise(fatto => setTimeout(fatto, 200));
+		}
+	})();
+	try {
+		return [await lavoro(), picco];
+	} finally {
+		campiona = false;
+		await campioni;
+	}
+}
+
+// A list of about `byte` bytes, in the pairs elencoDiCoppie makes, written
+// a piece at a time.
+function elencoGrande(cartella, byte) {
+	const file = path.join(cartella, "grande.txt");
+	writeFileSync(file, "");
+	const PEZZO = 100000;
+	const quante = Math.ceil(byte / 24);
+	for (let da = 0; da < quante; da += PEZZO) {
+		const righe = [];
+		for (let i = da; i < Math.min(quante, da + PEZZO); i++) {
+			const n = String(i).padStart(6, "0");
+			righe.push(`parola${n} word${n}\n`);
+		}
+		appendFileSync(file, righe.join(""));
+	}
+	appendFileSync(file, "*\n");
+	return file;
+}
+
+// The engine's own processes: the one our process started for it, and
+// all below.
+function radiceDel(motore) {
+	const nomi = { chromium: /chrom/, firefox: /firefox/, webkit: /WebKitWebDriver/ }[motore];
+	return albero(process.pid).find(pid => {
+		try {
+			return nomi.test(readFileSync(`/proc/${pid}/comm`, "latin1"));
+		} catch {
+			return false;
+		}
+	});
+}
+
+// In the page, from its start: the longest gap between frames since
+// misura.inizio, and the most bytes handed ahead of what was read.
+const OSSERVA_GRANDE = `(() => {
+	const o = window.grande = { dati: 0, letti: 0, avanti: 0, salto: 0 };
+	let prima = null;
+	const fotogramma = t => {
+		if (window.misura?.inizio && !window.misura.fine) {
+			if (prima !== null)
+				o.salto = Math.max(o.salto, t - prima);
+			prima = t;
+		}
+		requestAnimationFrame(fotogramma);
+	};
+	requestAnimationFrame(fotogramma);
+	const manda = Worker.prototype.postMessage;
+	Worker.prototype.postMessage = function (messaggio, ...resto) {
+		if (!this.osservato) {
+			this.osservato = true;
+			const pagina = this.onmessage;
+			this.onmessage = evento => {
+				o.letti = Math.max(o.letti, evento.data.letti ?? 0);
+				pagina.call(this, evento);
+			};
+		}
+		if (messaggio.byte) {
+			o.dati += messaggio.byte.length;
+			o.avanti = Math.max(o.avanti, o.dati - o.letti);
+		}
+		return manda.call(this, messaggio, ...resto);
+	};
+})()`;
+
+async function grandeNelMotore(motore, navigatore, file) {
+	const scheda = await navigatore.scheda();
+	try {
+		await scheda.apri(pathToFileURL(path.resolve(pagina)).href);
+		await scheda.valuta(OSSERVA_GRANDE);
+		const [tempo, picco] = await colPicco(() => radiceDel(motore), () => tempoDelSelettore(scheda, file, PRIMA));
+		const { salto, avanti } = await scheda.valuta("window.grande");
+		return { tempo, picco, salto, avanti };
+	} finally {
+		await scheda.chiudi();
+	}
+}
+
+async function mainGrande() {
+	const cartella = mkdtempSync(path.join(tmpdir(), "banco-pagina-"));
+	const motori = ["chromium", "firefox", "webkit"].filter(m => eseguibile(m) && (m !== "webkit" || process.env.DISPLAY));
+	try {
+		const file = elencoGrande(cartella, Number(process.argv[5] ?? 1e9));
+		const byte = statSync(file).size;
+		let figlio = null;
+		const [tempo, picco] = await colPicco(() => figlio, () => conNode(file, cartella, pid => { figlio = pid; }));
+		console.log(`a list of ${byte} bytes, once in each`);
+		console.log(`node ${process.version}: ${(tempo / 1000).toFixed(1)} s, peak ${(picco / 1024).toFixed(0)} MiB`);
+		for (const m of motori) {
+			const navigatore = await avvia(m);
+			try {
+				const r = await grandeNelMotore(m, navigatore, file);
+				console.log(`${m} (${await navigatore.versione()}): ${(r.tempo / 1000).toFixed(1)} s, ` +
+					`longest frame gap ${r.salto.toFixed(0)} ms, peak ${(r.picco / 1024).toFixed(0)} MiB, ` +
+					`at most ${r.avanti} bytes ahead`);
+			} finally {
+				await navigatore.chiudi();
+			}
+		}
+	} finally {
+		rmSync(cartella, { recursive: true, force: true });
+	}
+}
+
 async function main() {
 	const cartella = mkdtempSync(path.join(tmpdir(), "banco-pagina-"));
 	// WebKitGTK needs a display: run under xvfb-run to include it.
@@ -194,4 +359,4 @@ async function main() {
 	}
 }
 
-await main();
+await (grande ? mainGrande() : main());
