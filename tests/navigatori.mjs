@@ -81,9 +81,12 @@ function pagineDelPdf(pdf) {
 	return testi.join("\n").match(/\/Type\s*\/Page(?![a-zA-Z])/g)?.length ?? 0;
 }
 
+const RIPETI = 15000, VOLTE = 3, SCADUTA = Symbol("scaduta");
+
 class SchedaPuppeteer {
 	constructor(pagina) {
 		this.p = pagina;
+		this.valutate = 0;
 		this.viste = [];
 		this.messaggi = [];
 		pagina.on("request", r => this.viste.push(r.url()));
@@ -101,9 +104,48 @@ class SchedaPuppeteer {
 		await this.p.goto(url);
 	}
 
-	// An expression's value, awaited where it is a promise.
-	valuta(espressione) {
-		return this.p.evaluate(espressione);
+	// An expression's value, awaited where it is a promise.  Firefox has
+	// been seen to answer no evaluate for a minute, with the page alive: an
+	// evaluate not answered in RIPETI ms is asked again, and the page
+	// gives the second ask the first one's value, so that an expression
+	// runs once however many times it is asked for (each is numbered; the
+	// page keeps the last few).  A page that does not answer the second
+	// ask either fails the case as before.
+	async valuta(espressione) {
+		const numero = ++this.valutate;
+		// Run at once, with no promise job, which a page with scripting off
+		// never runs.
+		const una = `(() => {
+			const fatte = globalThis[Symbol.for("valutate")] ??= new Map();
+			if (!fatte.has(${numero})) {
+				try {
+					fatte.set(${numero}, { valore: (${espressione}) });
+				} catch (errore) {
+					fatte.set(${numero}, { errore });
+				}
+			}
+			fatte.delete(${numero - 8});
+			const esito = fatte.get(${numero});
+			if ("errore" in esito)
+				throw esito.errore;
+			return esito.valore;
+		})()`;
+		for (let volta = 1; ; volta++) {
+			const risposta = this.p.evaluate(una);
+			if (volta === VOLTE)
+				return risposta;
+			let scaduta;
+			const scadenza = new Promise(fatto => { scaduta = setTimeout(fatto, RIPETI, SCADUTA); });
+			try {
+				const esito = await Promise.race([risposta, scadenza]);
+				if (esito !== SCADUTA)
+					return esito;
+			} finally {
+				clearTimeout(scaduta);
+			}
+			risposta.catch(() => {});
+			console.error(`navigatori.mjs: no answer to an evaluate in ${RIPETI / 1000} s; asked again (${volta + 1} of ${VOLTE})`);
+		}
 	}
 
 	async scrivi(testo) {
