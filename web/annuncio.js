@@ -2,8 +2,8 @@
 // the last input, once: the last line the program ended (the answer) and
 // the prompt it waits at, never a whole loaded list; each up to its last
 // ANNUNCIO_MASSIMO characters.  The screen itself is not read out
-// (aria-live="off" in pagina.html): the hidden live region is.
-import { ANNUNCIO_MASSIMO } from "./limiti.js";
+// (aria-live="off" in pagina.html): the hidden live regions are.
+import { ANNUNCIO_MASSIMO, DOPO_IL_FIUME } from "./limiti.js";
 
 // A list loaded in one go leaves its prompts on one line; every prompt ends
 // in ": ", and a word holds no blank, so the last such piece is the prompt
@@ -21,10 +21,14 @@ export function daAnnunciare(nuovi) {
 }
 
 export class Annuncio {
-	// `elemento` is the live region.
+	// `elemento` holds two live regions, which take the read-outs in turn:
+	// Chromium tells a screen reader nothing of a region whose text is set
+	// to what it held already, and an answer may well be the one before.
 	constructor(elemento) {
-		this.elemento = elemento;
+		this.regioni = [...elemento.children];
+		this.prossima = 0;  // the region the next read-out goes to
 		this.nuovi = "";  // what the program wrote since the last read-out
+		this.rinvio = null;  // the timer of a read-out that waits
 	}
 
 	// Only the end of a long write can be read out: no copy of the rest.
@@ -32,10 +36,20 @@ export class Annuncio {
 		this.nuovi = (this.nuovi + testo.slice(-4 * ANNUNCIO_MASSIMO)).slice(-4 * ANNUNCIO_MASSIMO);
 	}
 
-	annuncia() {
+	// With `fiume`, the screen has just made a flood of blocks: the read-out
+	// waits, and takes in what comes meanwhile.
+	annuncia(fiume = false) {
+		clearTimeout(this.rinvio);
+		this.rinvio = null;
 		if (!this.nuovi)
 			return;
-		this.elemento.textContent = daAnnunciare(this.nuovi);
+		if (fiume) {
+			this.rinvio = setTimeout(() => this.annuncia(), DOPO_IL_FIUME);
+			return;
+		}
+		this.regioni[1 - this.prossima].textContent = "";
+		this.regioni[this.prossima].textContent = daAnnunciare(this.nuovi);
+		this.prossima = 1 - this.prossima;
 		this.nuovi = "";
 	}
 }

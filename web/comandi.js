@@ -65,13 +65,15 @@ export class Comandi {
 	}
 
 	// Ctrl-C, or the button: the run ends at once; what is typed in the box
-	// stays on the screen, as a terminal shows a line cut short by ^C.
+	// stays on the screen, as a terminal shows a line cut short by ^C.  It
+	// stays in the box too, disabled, until a new run empties it: emptied as
+	// the focus leaves it, Firefox tells of its caret after the focus has
+	// gone, and Orca takes the box for focused again.
 	interrompi() {
 		const { esecuzione, schermo } = this.pagina;
 		if (esecuzione.terminata)
 			return;
 		schermo.eco(this.el.riga.value + "^C\n");
-		this.el.riga.value = "";
 		esecuzione.ferma();
 	}
 

@@ -16,4 +16,10 @@ export const RIDISEGNO = 250;
 export const BLOCCO = 2000;  // characters of a block of the screen
 export const SUBITO = 4;  // blocks of a screen written anew laid out at once: more than a screen
 export const PER_FOTOGRAMMA = 10;  // blocks laid out at each frame after
+// A screen reader hears of each block the screen makes, and Orca drops
+// what a live region says among more than 50 such events: after more than
+// FIUME blocks the read-out waits DOPO_IL_FIUME ms for them to be heard.
+export const FIUME = 10;
+export const LETTURA_DOPO = 1000;  // ms a file is read before the status line says so
+export const DOPO_IL_FIUME = 1000;
 export const INTERROTTA = 130;  // the status a shell gives a program ended by SIGINT

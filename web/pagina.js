@@ -7,6 +7,7 @@
 // progress and its history, hears what the run tells (esecuzione.js), and
 // keeps the controls and the status line in step with it.
 import { Annuncio } from "./annuncio.js";
+import { FIUME, LETTURA_DOPO } from "./limiti.js";
 import { Comandi } from "./comandi.js";
 import { Esecuzione } from "./esecuzione.js";
 import { Schermo } from "./schermo.js";
@@ -68,6 +69,7 @@ export class Pagina {
 		this.esecuzione = null;  // the run in progress, or the last
 		this.storia = new Storia();  // the lines typed on the page, for the arrow keys, in every run
 		this.avvisoDiLettura = "";  // what the status line says of a file being read
+		this.lettura = null;  // what it is to say of it: null till the file has been read a while
 		this.senzaProgramma = false;  // the program cannot run here
 	}
 
@@ -87,8 +89,12 @@ export class Pagina {
 		delete this.documento.body.dataset.stato;
 		this.esecuzione = new Esecuzione(() => new Worker(this.copione), this);
 		this.storia.riparti();
-		this.aggiornaBottoni();
+		// The box, emptied of what a stop left there, takes the focus before
+		// the button that had it is disabled.
+		this.el.riga.value = "";
+		this.el.riga.disabled = false;
 		this.el.riga.focus();
+		this.aggiornaBottoni();
 		this.esecuzione.avvia(this.modulo);
 	}
 
@@ -96,13 +102,15 @@ export class Pagina {
 	// typed, and one at a time.  The controls are disabled in the page as it
 	// comes, for a browser that does not run its script.  A new run is
 	// offered only once this one has ended: the end of input is not the end
-	// of the run, which a file still being read goes on with.
+	// of the run, which a file still being read goes on with.  Its button is
+	// disabled meanwhile, not hidden: hidden while it held the focus, it
+	// took with it, for Orca, the focus given the box in the same turn.
 	aggiornaBottoni() {
 		const { el, esecuzione } = this, attiva = esecuzione && !esecuzione.finito;
 		el.riga.disabled = el.fine.disabled = !attiva;
 		el.elenco.disabled = el.file.disabled = !attiva || esecuzione.inviato || esecuzione.fileInCoda();
 		el.ferma.disabled = !esecuzione || esecuzione.terminata;
-		el.nuova.hidden = !esecuzione?.terminata || this.senzaProgramma;
+		el.nuova.disabled = !esecuzione?.terminata || this.senzaProgramma;
 		el.salva.disabled = false;
 	}
 
@@ -160,14 +168,27 @@ export class Pagina {
 
 	attende() {
 		this.schermo.disegna();
-		this.annuncio.annuncia();
+		this.annuncio.annuncia(this.schermo.blocchiFatti() > FIUME);
 	}
 
-	// Said again only as it changes: a status line is read out at each change.
+	// Said once the file has been read for LETTURA_DOPO ms, and then again
+	// only as it changes: a status line is read out at each change, and a
+	// screen reader would say "0 %" of a short list once it was loaded.
 	inLettura(nome, letti, totale, righe) {
 		const testo = IN_LETTURA(nome, letti, totale, righe);
-		if (this.el.stato.textContent !== testo)
-			this.avvisoDiLettura = this.el.stato.textContent = testo;
+		if (this.lettura === null) {
+			this.lettura = { testo, attesa: setTimeout(() => this.diLettura(), LETTURA_DOPO) };
+			return;
+		}
+		this.lettura.testo = testo;
+		if (!this.lettura.attesa)
+			this.diLettura();
+	}
+
+	diLettura() {
+		this.lettura.attesa = null;
+		if (this.el.stato.textContent !== this.lettura.testo)
+			this.avvisoDiLettura = this.el.stato.textContent = this.lettura.testo;
 	}
 
 	fileDato() {
@@ -199,6 +220,8 @@ export class Pagina {
 
 	// The status line's word on the file goes, unless something else was said since.
 	finitaLettura() {
+		clearTimeout(this.lettura?.attesa);
+		this.lettura = null;
 		if (this.el.stato.textContent === this.avvisoDiLettura)
 			this.el.stato.textContent = "";
 	}
@@ -212,12 +235,19 @@ export class Pagina {
 	}
 
 	terminata(codice, parziale) {
+		this.finitaLettura();
 		this.schermo.disegna();
-		this.annuncio.annuncia();
+		this.annuncio.annuncia(this.schermo.blocchiFatti() > FIUME);
 		this.el.stato.textContent = TERMINATA(codice) + (parziale ? " " + parziale : "");
 		this.documento.body.dataset.stato = codice;
-		this.aggiornaBottoni();
-		// Where a key does nothing: a held Enter must not start a new run.
-		this.el.schermo.focus({ preventScroll: true });
+		// The focus goes where a key does nothing (a held Enter must not
+		// start a new run), and the box is disabled, once the engine has
+		// told of the box's last change: Firefox tells of the caret of a box
+		// that Enter emptied a frame late, and Orca, hearing of it once the
+		// focus had gone, took the box for focused again.
+		requestAnimationFrame(() => requestAnimationFrame(() => {
+			this.aggiornaBottoni();
+			this.el.schermo.focus({ preventScroll: true });
+		}));
 	}
 }

@@ -80,6 +80,7 @@ export class Schermo {
 		this.fotogramma = null;  // the frame that lays them out
 		this.forza = false;  // what waits holds the user's own text: it is shown wherever they read
 		this.segno = null;  // since Ctrl-L: the block and the height in it where its last line began
+		this.fatti = 0;  // blocks made since blocchiFatti was last asked
 		// Whether the view is at the screen's end, as the last scroll left it:
 		// read at a draw, it would lay the screen out once more each time.
 		this.inFondo = true;
@@ -218,7 +219,15 @@ export class Schermo {
 		this.mostrati += testo.length;
 	}
 
+	// Blocks made since the last call.
+	blocchiFatti() {
+		const fatti = this.fatti;
+		this.fatti = 0;
+		return fatti;
+	}
+
 	nuovoBlocco() {
+		this.fatti++;
 		this.ultimo = this.elemento.ownerDocument.createElement("span");
 		this.ultimo.className = "blocco";
 		this.nelBlocco = 0;

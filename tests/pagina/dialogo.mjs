@@ -106,7 +106,8 @@ async function primaDiUscire(s) {
 // Ctrl-C in the box, with no text selected, stops the run as at a
 // terminal, and so does the button: what it wrote stays, with the line cut
 // short and ^C, the status is a shell's for SIGINT, and a new run is
-// offered.  With text selected, Ctrl-C is the browser's own copy.
+// offered; the line stays in the disabled box until the new run empties
+// it.  With text selected, Ctrl-C is the browser's own copy.
 async function ferma(s, come) {
 	await s.riga("casa house");
 	await s.riga("ca", false);
@@ -118,8 +119,11 @@ async function ferma(s, come) {
 	await come(s);
 	await s.finita(130);
 	await s.schermoÈ(carica("casa house") + "ca^C\n");
-	await s.vale(`${E.nuova}.hidden + ' ' + ${E.riga}.disabled`,
-		"false true", "the new run's button hidden, and the box disabled, after the stop");
+	await s.vale(`${E.nuova}.disabled + ' ' + ${E.riga}.disabled + ' ' + ${SCATOLA}`,
+		"false true ca", "the new run's button enabled, and the box disabled with its line, after the stop");
+	await s.s.clicca(SEL.nuova);
+	await s.vale(`document.activeElement.id + ' ' + JSON.stringify(${SCATOLA})`, ID.riga + ' ""',
+		"the focus, and the box, in the new run");
 }
 
 // Ctrl-C while the program still compiles (three seconds, in a page of
@@ -135,8 +139,8 @@ async function fermaPrimaDellAvvio(s) {
 	await dorme(3500);
 	await s.schermoÈ("casa^C\n", "the screen once the program has compiled");
 	await s.finita(130);
-	await s.vale(`${E.nuova}.hidden + ' ' + ${E.ferma}.disabled`, "false true",
-		"the new run's button shown, and the stop disabled");
+	await s.vale(`${E.nuova}.disabled + ' ' + ${E.ferma}.disabled`, "false true",
+		"the new run's button enabled, and the stop disabled");
 	const prima = "casa^C\n" + T.PAGINA_NUOVA + "\n";
 	await s.s.clicca(SEL.nuova);
 	s.dopo = prima.length;

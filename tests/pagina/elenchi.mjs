@@ -76,7 +76,7 @@ async function fileInLettura(s) {
 		"the screen and the status line, two lines typed while the file is read");
 	await s.s.clicca(SEL.fine);
 	// The input has ended; the run has not, until the program has.
-	await s.vale(`${E.nuova}.hidden + ' ' + ${RIGA_DI_STATO}`,
+	await s.vale(`${E.nuova}.disabled + ' ' + ${RIGA_DI_STATO}`,
 		"true " + lettura("elenco.txt", 0, 2), "the new run's button, and the status line, while the file is read");
 	await s.valuta("window.rilascia()");
 	await s.schermoÈ(carica() + (T.TRADUZIONE + T.PAROLA).repeat(2) + "*\n" + T.RICERCA + T.PRIMA + "cane\n" +

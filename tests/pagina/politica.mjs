@@ -9,8 +9,8 @@ async function nonParte(s) {
 	await s.vale(RIGA_DI_STATO, T.PAGINA_NON_PARTE, "the status line");
 	await s.vale(SCHERMO, T.PAGINA_NON_PARTE + "\n", "the screen");
 	await s.vale(DISABILITATI, true, "every control disabled");
-	await s.vale(`${STATO} + ' ' + ${E.nuova}.hidden`, "non-avviato true",
-		"the page's state, and the new run's button hidden");
+	await s.vale(`${STATO} + ' ' + ${E.nuova}.disabled`, "non-avviato true",
+		"the page's state, and the new run's button disabled");
 }
 
 // With scripting off, the page says it needs it, and nothing can be typed

@@ -24,15 +24,24 @@ test("a prompt is what follows the last \": \" but one at the end", () => {
 	assert.equal(ultimoPrompt("senza prompt"), "senza prompt");
 });
 
-test("read out once, and only what came since", () => {
-	const regione = { textContent: "" }, a = new Annuncio(regione);
+test("read out once, and only what came since, in the two regions by turns", () => {
+	const regioni = [{ textContent: "" }, { textContent: "" }], a = new Annuncio({ children: regioni });
+	const lette = () => regioni.map(r => r.textContent);
 	a.raccogli("casa\n");
 	a.raccogli(TRADUZIONE + "house\n" + PAROLA);
 	a.annuncia();
-	assert.equal(regione.textContent, "Traduzione: house\nParola italiana (* = fine):");
-	regione.textContent = "letto";
+	assert.deepEqual(lette(), ["Traduzione: house\nParola italiana (* = fine):", ""]);
+	regioni[0].textContent = "letto";
 	a.annuncia();
-	assert.equal(regione.textContent, "letto", "nothing new: nothing read out again");
+	assert.deepEqual(lette(), ["letto", ""], "nothing new: nothing read out again");
+	a.raccogli("gatto\nTermine non trovato\n");
+	a.annuncia();
+	a.raccogli("topo\nTermine non trovato\n");
+	a.annuncia();
+	assert.deepEqual(lette(), ["Termine non trovato", ""], "the same read-out twice: in the other region, then back");
+	a.raccogli("x\n");
+	a.annuncia();
+	assert.deepEqual(lette(), ["", "x"]);
 	a.raccogli("x".repeat(1e6));
 	assert.ok(a.nuovi.length <= 4 * ANNUNCIO_MASSIMO, "a long write is not copied whole");
 });
