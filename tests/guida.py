@@ -48,6 +48,7 @@ NESSUN_CASO = [
     ("installazione", ["--manuale", "{costruzione}/dizionario.1"]),
     ("pacchetti", ["deb", "cmake", "cpack", "{sorgente}", "{costruzione}", "0", "c++"]),
     ("sorgenti", ["cmake", "{sorgente}", "{costruzione}", "0"]),
+    ("lettore", ["chromium", "{costruzione}/dizionario.html"]),
 ]
 NESSUNO = "nessun caso si chiama così"
 

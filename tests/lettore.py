@@ -1,0 +1,456 @@
+#!/usr/bin/env python3
+"""The page as a screen reader speaks it: Orca, over AT-SPI, reading the
+page in Chromium or Firefox ESR, each started for real on a display of its
+own (Xvfb), with a session bus and a home of the test's own.  Orca speaks
+through speech-dispatcher, whose one module is tests/voce.py: it writes
+down each line spoken, and takes as long to say it as espeak-ng would.
+Every key is an X key event (xdotool), typed once what came before has
+been said and the speech has been silent for SILENZIO seconds, as a user
+listens before typing.  Each step of a case compares what was said with
+what it must say: each due text once, in order, and nothing it must not.
+
+Needs orca, speech-dispatcher, python3-speechd, espeak-ng, xvfb, xdotool
+and dbus from Debian's packages.
+
+e.g., from the project's folder, after the WASI build:
+       python3 tests/lettore.py chromium build-wasi/dizionario.html
+Cases: DIZIONARIO_CASI=REGEX, as in every driver.
+
+usage: tests/lettore.py ENGINE PAGE    (ENGINE: chromium or firefox)
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import comune
+from comune import richiesto, salta
+from leggimi import blocchi, sessione_del_leggimi
+
+QUI = os.path.dirname(os.path.abspath(__file__))
+RADICE = os.path.join(QUI, "..")
+ELENCO = os.path.join(RADICE, "dati", "parole-italiano-inglese.txt")
+SILENZIO = 1.5  # seconds of silence that end a step
+ATTESA = 90  # seconds a step may take to be said
+PROGRAMMI = ["orca", "speech-dispatcher", "espeak-ng", "Xvfb", "xdotool", "setxkbmap", "dbus-daemon"]
+MOTORI = {"chromium": "chromium", "firefox": "firefox-esr"}
+
+# speech-dispatcher's configuration: voce.py as its one module, no sound.
+SPEECHD = """LogDir "{cartella}/speechd"
+DefaultModule registra
+AddModule "registra" "sd_generic" "registra.conf"
+DefaultLanguage "it"
+AudioOutputMethod "libao"
+"""
+MODULO = """GenericExecuteSynth "{python} {voce} {registro} \\'$DATA\\'"
+GenericLanguage "it" "it" "utf-8"
+GenericLanguage "en" "en" "utf-8"
+AddVoice "it" "MALE1" "it"
+AddVoice "en" "MALE1" "en"
+"""
+# Firefox as it comes, with nothing of its own to say first.
+PREFERENZE_FIREFOX = """user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("startup.homepage_welcome_url", "");
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("browser.tabs.warnOnClose", false);
+user_pref("app.update.disabledForTesting", true);
+user_pref("browser.translations.automaticallyPopup", false);
+user_pref("browser.startup.page", 0);
+user_pref("browser.startup.homepage", "about:blank");
+user_pref("browser.newtabpage.enabled", false);
+user_pref("widget.use-xdg-desktop-portal.file-picker", 0);
+"""
+
+
+def normale(testo):
+    return " ".join(testo.split())
+
+
+# What the page reads out at each wait (web/annuncio.js): of what the
+# program wrote since the last input, the line it ended and the prompt it
+# waits at, the last of the prompts a loaded list left on one line.
+def da_annunciare(nuovi):
+    righe = nuovi.split("\n")
+    ultima = righe.pop()
+    inizio = ultima.rfind(": ", 0, len(ultima) - 2)
+    righe.append(ultima if inizio < 0 else ultima[inizio + 2:])
+    return normale(" ".join(r for r in righe[-2:] if r.strip()))
+
+
+class Voce:
+    """What voce.py wrote down: the lines spoken, in order."""
+
+    def __init__(self, registro):
+        self.registro = registro
+        open(registro, "w").close()
+
+    def voci(self):
+        with open(self.registro, encoding="utf-8") as f:
+            return [json.loads(r) for r in f if r.strip()]
+
+    def dette(self, da=0):
+        """The lines that started from the `da`th on."""
+        return [v["testo"] for v in self.voci() if "inizio" in v][da:]
+
+    def quante(self):
+        return len(self.dette())
+
+    def zitta(self, da, scadenza):
+        """Waits until the speech has been silent for SILENZIO seconds, a
+        line cut off counted as said, and something was said since the
+        `da`th line; whether it was by `scadenza`."""
+        while time.time() < scadenza:
+            voci = self.voci()
+            ultima = voci[-1] if voci else None
+            if ultima is not None and len([v for v in voci if "inizio" in v]) > da:
+                fine = ultima["fine"] if "fine" in ultima else ultima["inizio"] + ultima["durata"]
+                if time.time() - fine >= SILENZIO:
+                    return True
+            time.sleep(0.2)
+        return False
+
+
+class Ambiente:
+    """A display, a session bus, a home, speech-dispatcher and Orca of the
+    test's own, stopped at the end."""
+
+    def __init__(self):
+        self.cartella = tempfile.mkdtemp(prefix="lettore-")
+        self.processi = []
+        casa = os.path.join(self.cartella, "casa")
+        corsa = os.path.join(self.cartella, "corsa")
+        config = os.path.join(casa, ".config")
+        for c in (casa, corsa, os.path.join(config, "speech-dispatcher", "modules"), os.path.join(self.cartella, "speechd")):
+            os.makedirs(c, mode=0o700, exist_ok=True)
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith(("DBUS_", "XDG_", "DISPLAY", "WAYLAND"))}
+        self.env.update(HOME=casa, XDG_RUNTIME_DIR=corsa, XDG_CONFIG_HOME=config, LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                        GNOME_ACCESSIBILITY="1", NO_AT_BRIDGE="0")
+        self.voce = Voce(os.path.join(self.cartella, "parlato.jsonl"))
+        with open(os.path.join(config, "speech-dispatcher", "speechd.conf"), "w") as f:
+            f.write(SPEECHD.format(cartella=self.cartella))
+        with open(os.path.join(config, "speech-dispatcher", "modules", "registra.conf"), "w") as f:
+            f.write(MODULO.format(python=sys.executable, voce=os.path.join(QUI, "voce.py"), registro=self.voce.registro))
+        # libao's null output: nothing is played, voce.py keeps the time.
+        with open(os.path.join(casa, ".libao"), "w") as f:
+            f.write("default_driver=null\n")
+
+    def avvia(self, comando, **altro):
+        p = subprocess.Popen(comando, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=altro.pop("stderr", subprocess.DEVNULL), start_new_session=True, **altro)
+        self.processi.append(p)
+        return p
+
+    def __enter__(self):
+        try:
+            return self.prepara()
+        except BaseException:
+            self.__exit__()
+            raise
+
+    def prepara(self):
+        lettura, scrittura = os.pipe()
+        self.avvia(["Xvfb", "-displayfd", str(scrittura), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                   pass_fds=(scrittura,))
+        os.close(scrittura)
+        with os.fdopen(lettura) as f:
+            self.env["DISPLAY"] = ":" + f.readline().strip()
+        # An Italian keyboard, which has a key for every letter typed here.
+        subprocess.run(["setxkbmap", "-layout", "it"], env=self.env, check=True, timeout=30)
+        bus = os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
+        self.avvia(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus])
+        for _ in range(100):
+            if os.path.exists(bus):
+                break
+            time.sleep(0.05)
+        self.orca = os.path.join(self.cartella, "orca.txt")
+        # Without --replace, Orca 43 stops as it starts, having settled its
+        # settings; with it, it ends any other Orca of this user's: two of
+        # these tests do not run at once (tests/CMakeLists.txt).
+        self.avvia(["orca", "--replace", "--debug-file=" + self.orca])
+        if not self.voce.zitta(0, time.time() + ATTESA):
+            raise RuntimeError("Orca said nothing in %d s; the end of its log:\n%s" % (ATTESA, self.coda_di_orca()))
+        return self
+
+    def __exit__(self, *_):
+        for p in reversed(self.processi):
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        for p in self.processi:
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+        # What the bus and the speech client started on their own, which
+        # runs in this home.
+        for segnale in (signal.SIGTERM, signal.SIGKILL):
+            for pid in self.rimasti():
+                try:
+                    os.kill(pid, segnale)
+                except ProcessLookupError:
+                    pass
+            time.sleep(1)
+        shutil.rmtree(self.cartella, ignore_errors=True)
+
+    def coda_di_orca(self):
+        try:
+            with open(self.orca, encoding="utf-8", errors="replace") as f:
+                return "".join(f.readlines()[-30:])
+        except OSError as errore:
+            return str(errore)
+
+    def rimasti(self):
+        casa = ("HOME=" + self.env["HOME"]).encode()
+        for voce in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/environ" % voce, "rb") as f:
+                    if casa in f.read().split(b"\0") and int(voce) != os.getpid():
+                        yield int(voce)
+            except (OSError, ValueError):
+                pass
+
+    def xdotool(self, *argomenti):
+        return subprocess.run(["xdotool", *argomenti], env=self.env, capture_output=True, text=True, timeout=60,
+                              check=False).stdout
+
+    def browser(self, motore, url):
+        """The engine, started on the page, its window given the focus."""
+        profilo = tempfile.mkdtemp(prefix="profilo-", dir=self.cartella)
+        if motore == "chromium":
+            comando = ["chromium", "--no-sandbox", "--force-renderer-accessibility", "--user-data-dir=" + profilo,
+                       "--no-first-run", "--no-default-browser-check", "--disable-gpu", "--disable-background-networking",
+                       "--disable-component-update", "--disable-sync", "--password-store=basic",
+                       "--window-position=0,0", "--window-size=1200,900", url]
+        else:
+            with open(os.path.join(profilo, "user.js"), "w") as f:
+                f.write(PREFERENZE_FIREFOX)
+            comando = ["firefox-esr", "--no-remote", "--new-instance", "--profile", profilo, "--width", "1200",
+                       "--height", "900", url]
+        p = self.avvia(comando)
+        finestra = ""
+        for _ in range(300):
+            finestra = self.xdotool("search", "--onlyvisible", "--name", "^dizionario").split()
+            if finestra:
+                break
+            time.sleep(0.1)
+        if not finestra:
+            raise RuntimeError("no window of %s's came up" % motore)
+        # Focused as it comes up, Firefox's first window gave its page's
+        # box the focus with no word to Orca, where a user's window manager
+        # activates it once it is drawn.
+        time.sleep(2)
+        self.xdotool("windowfocus", finestra[0])
+        return p
+
+
+class Caso:
+    """One case: the engine started on the page, then its steps, each keys
+    and what must be said after them."""
+
+    def __init__(self, ambiente, motore, url):
+        self.a = ambiente
+        self.motore = motore
+        self.url = url
+        self.sentito = []  # [step, what was said], for a failure's report
+
+    def passo(self, nome, tasti, dovuti, vietati=()):
+        """Presses `tasti` (("testo", TEXT), ("tasto", KEY), ("pausa",
+        SECONDS) or ("finestra", TITLE), which focuses that window), waits for
+        the speech to end, and checks it: each of `dovuti` said once, in
+        order; none of `vietati` said.  What went wrong, or []."""
+        voce = self.a.voce
+        da = voce.quante()
+        for tipo, valore in tasti:
+            if tipo == "testo":
+                self.a.xdotool("type", "--delay", "40", valore)
+            elif tipo == "pausa":
+                time.sleep(valore)
+            elif tipo == "finestra":
+                # With no window manager, a dialog gets the keys once given them.
+                finestre = self.a.xdotool("search", "--onlyvisible", "--name", valore).split()
+                if finestre:
+                    self.a.xdotool("windowfocus", finestre[-1])
+            else:
+                self.a.xdotool("key", "--delay", "40", valore)
+        zitta = voce.zitta(da, time.time() + ATTESA)
+        dette = voce.dette(da)
+        self.sentito.append((nome, dette))
+        detto = normale(" | ".join(dette))
+        problemi = [] if zitta else ["the speech did not end in %d s" % ATTESA]
+        dove = 0
+        for d in dovuti:
+            volte = detto.count(d)
+            if volte != 1:
+                problemi.append("%r said %d times" % (d, volte))
+            trovato = detto.find(d, dove)
+            if volte and trovato < 0:
+                problemi.append("%r said out of order" % d)
+            dove = max(dove, trovato + len(d)) if trovato >= 0 else dove
+        problemi += ["%r said" % v for v in vietati if v in detto]
+        return problemi
+
+    def rapporto(self):
+        return "\n".join("%s: %s" % (nome, json.dumps(dette, ensure_ascii=False)) for nome, dette in self.sentito)
+
+
+def riga(testo):
+    return [("testo", testo), ("tasto", "Return")]
+
+
+def testi():
+    t = {n: getattr(comune, n).decode() for n in ["CARICA", "RICERCA", "PAROLA", "TRADUZIONE", "PRIMA", "ALTRA",
+                                                  "NON_TROVATO"]}
+    parole, _ = sessione_del_leggimi()
+    t["LEGGIMI_RIGHE"] = parole.decode().splitlines()
+    t["LEGGIMI_SCHERMO"] = next(testo for _, _, testo in blocchi(RADICE, "text") if testo.startswith(t["CARICA"]))
+    with open(ELENCO, encoding="utf-8") as f:
+        t["ELENCO"] = dict(r.split() for r in f.read().split("\n*\n")[0].splitlines())
+    return t
+
+
+def letture_del_leggimi(t):
+    """What is read out at the start and after each of the README's lines:
+    the screen cut at each line's echo."""
+    schermo, dove, letture = t["LEGGIMI_SCHERMO"], 0, []
+    for r in t["LEGGIMI_RIGHE"]:
+        eco = schermo.index(r + "\n", dove)
+        letture.append(da_annunciare(schermo[dove:eco]))
+        dove = eco + len(r) + 1
+    letture.append(da_annunciare(schermo[dove:]))
+    return letture
+
+
+def risposta(t, traduzione):
+    return normale(t["TRADUZIONE"] + traduzione + " " + t["ALTRA"])
+
+
+# The cases.  Each gets the page opened anew, its first prompt heard
+# (`inizio`), and returns what went wrong.
+def leggimi(c, t):
+    letture = letture_del_leggimi(t)
+    problemi = c.passo("the page opened", [], [letture[0]])
+    for i, r in enumerate(t["LEGGIMI_RIGHE"]):
+        problemi += c.passo(repr(r), riga(r), [letture[i + 1]] if letture[i + 1] else [])
+    return problemi
+
+
+def elenco_poi_parola(c, t):
+    problemi = c.passo("the page opened", [], [da_annunciare(t["CARICA"] + t["PAROLA"])])
+    # Esc leaves the box to Tab; the word list's button is the third control.
+    problemi += c.passo("the word list", [("tasto", "Escape"), ("tasto", "Tab"), ("tasto", "Tab"), ("tasto", "Tab"),
+                                          ("tasto", "Return")], [normale(t["RICERCA"].split("\n")[1] + " " + t["PRIMA"])])
+    # Not perché: Xvfb here takes no keyboard map but its own, which has no é.
+    for parola in ("acqua", "sole"):
+        problemi += c.passo(parola, riga(parola), [risposta(t, t["ELENCO"][parola])])
+    return problemi
+
+
+def due_ignote(c, t):
+    problemi = c.passo("the page opened", [], [])
+    problemi += c.passo("a pair", riga("casa house"), [normale(t["PAROLA"])])
+    problemi += c.passo("*", riga("*"), [normale("Ricerca nel dizionario " + t["PRIMA"])])
+    ignota = normale(t["NON_TROVATO"] + " " + t["ALTRA"])
+    for parola in ("gatto", "topo"):
+        problemi += c.passo(parola, riga(parola), [ignota])
+    return problemi
+
+
+def ctrl_c_e_nuova(c, t):
+    problemi = c.passo("the page opened", [], [])
+    problemi += c.passo("a pair", riga("casa house"), [normale(t["PAROLA"])])
+    problemi += c.passo("Ctrl-C mid-line", [("testo", "cane do"), ("tasto", "ctrl+c")],
+                        [comune.PAGINA_TERMINATA % 130], vietati=["entry", "Focus mode"])
+    problemi += c.passo("Tab to the new run", [("tasto", "Tab")], ["Nuova esecuzione"])
+    problemi += c.passo("a new run", [("tasto", "Return")], ["entry", da_annunciare(t["CARICA"] + t["PAROLA"])])
+    # Letters, which Orca in browse mode would take for its own keys.
+    for r in ("casa house", "*"):
+        problemi += c.passo(r + " in the new run", riga(r), [])
+    problemi += c.passo("casa in the new run", riga("casa"), [risposta(t, "house")])
+    return problemi
+
+
+def elenco_da_file(c, t, file):
+    problemi = c.passo("the page opened", [], [])
+    # The picker's button is the fourth control: Space opens GTK's dialog,
+    # where Ctrl-L takes a path and Alt-O opens the file.  The list loads
+    # in a moment: its progress must not be heard after.
+    problemi += c.passo("the picker's button", [("tasto", "Escape")] + [("tasto", "Tab")] * 4, ["Carica un tuo elenco"])
+    problemi += c.passo("the picker", [("tasto", "space"), ("pausa", 3), ("finestra", "^(File Upload|Open File)$")], [])
+    problemi += c.passo("the path", [("tasto", "ctrl+l"), ("pausa", 0.5), ("testo", file), ("pausa", 1.5)], [])
+    problemi += c.passo("the file", [("tasto", "alt+o")], [normale("Ricerca nel dizionario " + t["PRIMA"])],
+                        vietati=["Lettura del file"])
+    problemi += c.passo("a word of it", riga("parola004242"), [risposta(t, "word004242")])
+    return problemi
+
+
+COPPIE = 5000
+
+
+CASI = [
+    ("la sessione del README, detta", leggimi),
+    ("l'elenco di parole, poi acqua e sole", elenco_poi_parola),
+    ("due parole ignote di fila, dette entrambe", due_ignote),
+    ("Ctrl-C a metà riga, poi una nuova esecuzione che prende quel che si scrive", ctrl_c_e_nuova),
+    ("un elenco di %d coppie da un file, poi una sua parola" % COPPIE, None),
+]
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in MOTORI:
+        sys.exit(__doc__.strip().splitlines()[-1])
+    motore, pagina = sys.argv[1:]
+    conteggio = comune.Conteggio()
+    casi = [(nome, prova) for nome, prova in CASI if conteggio.scelto(nome)]
+    if not casi:
+        conteggio.chiudi()
+    mancano = [p for p in PROGRAMMI + [MOTORI[motore]] if not shutil.which(p)]
+    if mancano:
+        salta(richiesto("missing: " + ", ".join(mancano)))
+    t = testi()
+    url = "file://" + os.path.abspath(pagina)
+    with Ambiente() as a:
+        print("%s, Orca %s" % (motore, subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout.strip()))
+        # Orca learns of the engine at its first start, whose page it may
+        # not read: a start of the engine's own comes first.
+        browser = a.browser(motore, url)
+        a.voce.zitta(a.voce.quante(), time.time() + ATTESA)
+        os.killpg(browser.pid, signal.SIGTERM)
+        browser.wait(timeout=30)
+        file = os.path.join(a.cartella, "elenco.txt")
+        with open(file, "w") as f:
+            f.write("".join("parola%06d word%06d\n" % (i, i) for i in range(COPPIE)) + "*\n")
+        for nome, prova in casi:
+            if prova is None and motore == "firefox":
+                # Its dialog opens, and takes no key: the keys stay with the
+                # page, whose focus a window manager would move.
+                conteggio.salta(nome, "Firefox's file dialog takes no key here, with no window manager")
+                continue
+            inizio = time.time()
+            browser = a.browser(motore, url)
+            c = Caso(a, motore, url)
+            try:
+                problemi = prova(c, t) if prova else elenco_da_file(c, t, file)
+            except (RuntimeError, subprocess.TimeoutExpired) as errore:
+                problemi = [str(errore)]
+            finally:
+                os.killpg(browser.pid, signal.SIGTERM)
+                browser.wait(timeout=30)
+                a.voce.zitta(a.voce.quante() - 1, time.time() + 10)
+            if problemi:
+                problemi.append("heard:\n" + c.rapporto())
+            print("%.0f s: %s" % (time.time() - inizio, nome))
+            conteggio.esito(nome, problemi)
+    conteggio.chiudi()
+
+
+if __name__ == "__main__":
+    main()
