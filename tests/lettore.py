@@ -8,6 +8,7 @@ Every key is an X key event (xdotool), typed once what came before has
 been said and the speech has been silent for SILENZIO seconds, as a user
 listens before typing.  Each step of a case compares what was said with
 what it must say: each due text once, in order, and nothing it must not.
+What each step heard is printed, case by case.
 
 Needs orca, speech-dispatcher, python3-speechd, espeak-ng, xvfb, xdotool
 and dbus from Debian's packages.
@@ -445,9 +446,8 @@ def main():
                 os.killpg(browser.pid, signal.SIGTERM)
                 browser.wait(timeout=30)
                 a.voce.zitta(a.voce.quante() - 1, time.time() + 10)
-            if problemi:
-                problemi.append("heard:\n" + c.rapporto())
-            print("%.0f s: %s" % (time.time() - inizio, nome))
+            # What was heard, passed or not: the log is the transcript.
+            print("%.0f s: %s; heard:\n  %s" % (time.time() - inizio, nome, c.rapporto().replace("\n", "\n  ")))
             conteggio.esito(nome, problemi)
     conteggio.chiudi()
 
