@@ -175,9 +175,14 @@ class Ambiente:
         # Without --replace, Orca 43 stops as it starts, having settled its
         # settings; with it, it ends any other Orca of this user's: two of
         # these tests do not run at once (tests/CMakeLists.txt).
-        self.avvia(["orca", "--replace", "--debug-file=" + self.orca])
+        errori = open(os.path.join(self.cartella, "orca-stderr.txt"), "w")
+        self.avvia(["orca", "--replace", "--debug-file=" + self.orca], stderr=errori)
         if not self.voce.zitta(0, time.time() + ATTESA):
-            raise RuntimeError("Orca said nothing in %d s; the end of its log:\n%s" % (ATTESA, self.coda_di_orca()))
+            errori.close()
+            with open(errori.name, encoding="utf-8", errors="replace") as f:
+                detto = f.read()[-3000:]
+            raise RuntimeError("Orca said nothing in %d s; the end of its log:\n%s\nits standard error:\n%s"
+                               % (ATTESA, self.coda_di_orca(), detto))
         return self
 
     def __exit__(self, *_):

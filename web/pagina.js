@@ -240,6 +240,7 @@ export class Pagina {
 		this.annuncio.annuncia(this.schermo.blocchiFatti() > FIUME);
 		this.el.stato.textContent = TERMINATA(codice) + (parziale ? " " + parziale : "");
 		this.documento.body.dataset.stato = codice;
+		this.el.nuova.disabled = this.senzaProgramma;
 		// The focus goes where a key does nothing (a held Enter must not
 		// start a new run), and the box is disabled, once the engine has
 		// told of the box's last change: Firefox tells of the caret of a box
