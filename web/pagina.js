@@ -246,7 +246,11 @@ export class Pagina {
 		// told of the box's last change: Firefox tells of the caret of a box
 		// that Enter emptied a frame late, and Orca, hearing of it once the
 		// focus had gone, took the box for focused again.
+		// A new run started meanwhile keeps its own.
+		const finita = this.esecuzione;
 		requestAnimationFrame(() => requestAnimationFrame(() => {
+			if (this.esecuzione !== finita)
+				return;
 			this.aggiornaBottoni();
 			this.el.schermo.focus({ preventScroll: true });
 		}));
