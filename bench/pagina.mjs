@@ -27,7 +27,7 @@ import { appendFileSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSyn
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { avvia, elencoDiCoppie, eseguibile, tempoDelSelettore } from "../tests/navigatori.mjs";
+import { avvia, elencoDiCoppie, eseguibile, osserva, tempoDelSelettore } from "../tests/navigatori.mjs";
 
 const QUI = path.dirname(new URL(import.meta.url).pathname);
 const grande = process.argv[2] === "--grande";
@@ -249,35 +249,21 @@ function radiceDel(motore) {
 }
 
 // In the page, from its start: the longest gap between frames since
-// misura.inizio, and the most bytes handed ahead of what was read.
+// misura.inizio, in window.salto; the bytes handed ahead, in
+// window.osservato (navigatori.mjs).
 const OSSERVA_GRANDE = `(() => {
-	const o = window.grande = { dati: 0, letti: 0, avanti: 0, salto: 0 };
+	${osserva("document.getElementById('stato').textContent")};
+	window.salto = 0;
 	let prima = null;
 	const fotogramma = t => {
 		if (window.misura?.inizio && !window.misura.fine) {
 			if (prima !== null)
-				o.salto = Math.max(o.salto, t - prima);
+				window.salto = Math.max(window.salto, t - prima);
 			prima = t;
 		}
 		requestAnimationFrame(fotogramma);
 	};
 	requestAnimationFrame(fotogramma);
-	const manda = Worker.prototype.postMessage;
-	Worker.prototype.postMessage = function (messaggio, ...resto) {
-		if (!this.osservato) {
-			this.osservato = true;
-			const pagina = this.onmessage;
-			this.onmessage = evento => {
-				o.letti = Math.max(o.letti, evento.data.letti ?? 0);
-				pagina.call(this, evento);
-			};
-		}
-		if (messaggio.byte) {
-			o.dati += messaggio.byte.length;
-			o.avanti = Math.max(o.avanti, o.dati - o.letti);
-		}
-		return manda.call(this, messaggio, ...resto);
-	};
 })()`;
 
 async function grandeNelMotore(motore, navigatore, file) {
@@ -286,7 +272,7 @@ async function grandeNelMotore(motore, navigatore, file) {
 		await scheda.apri(pathToFileURL(path.resolve(pagina)).href);
 		await scheda.valuta(OSSERVA_GRANDE);
 		const [tempo, picco] = await colPicco(() => radiceDel(motore), () => tempoDelSelettore(scheda, file, PRIMA));
-		const { salto, avanti } = await scheda.valuta("window.grande");
+		const [salto, avanti] = await scheda.valuta("[window.salto, window.osservato.avantiMassimo]");
 		return { tempo, picco, salto, avanti };
 	} finally {
 		await scheda.chiudi();

@@ -444,6 +444,37 @@ export function elencoDiCoppie(coppie) {
 	return Buffer.from(righe.join("") + "*\n");
 }
 
+// In the page, from now on: what it hands its worker and what the worker
+// says the program has read, as the case sees them, in window.osservato:
+// bytes given (`dati`) and read (`letti`), the most given ahead of what
+// was read, the messages of bytes, and each text the status line took at
+// a message of the worker's (`rigaDiStato`, an expression of it), with
+// what the program had read by then.
+export const osserva = rigaDiStato => `(() => {
+	const o = window.osservato = { dati: 0, letti: 0, avantiMassimo: 0, messaggi: 0, stati: [] };
+	const manda = Worker.prototype.postMessage;
+	Worker.prototype.postMessage = function (messaggio, ...resto) {
+		if (!this.osservato) {
+			// The page's own handler, wrapped: what was read is known before
+			// the page answers, and the status line is seen as it left it.
+			this.osservato = true;
+			const pagina = this.onmessage;
+			this.onmessage = evento => {
+				o.letti = Math.max(o.letti, evento.data.letti ?? 0);
+				pagina.call(this, evento);
+				if (${rigaDiStato} !== o.stati.at(-1)?.[0])
+					o.stati.push([${rigaDiStato}, o.letti]);
+			};
+		}
+		if (messaggio.byte) {
+			o.dati += messaggio.byte.length;
+			o.messaggi++;
+			o.avantiMassimo = Math.max(o.avantiMassimo, o.dati - o.letti);
+		}
+		return manda.call(this, messaggio, ...resto);
+	};
+})()`;
+
 // Milliseconds from the file picker's change to the screen's ending with
 // `fine`, laid out, measured in the page, for the file at `percorso`, once the page
 // that is open waits for input.

@@ -4,6 +4,7 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { osserva } from "../navigatori.mjs";
 
 export const T = JSON.parse(readFileSync(0, "utf-8"));
 export const [MOTORE, PAGINA] = process.argv.slice(2);
@@ -27,35 +28,9 @@ export const SCATOLA = `${E.riga}.value`;
 // something is typed.
 export const LISTE = `[${E.elenco}, ${E.file}].map(e => e.disabled).join()`;
 
-// In the page, from now on: what it hands its worker and what the worker
-// says the program has read, as the case sees them, in window.osservato:
-// bytes given (`dati`) and read (`letti`), the most given ahead of what
-// was read, the messages of bytes, and each text the status line took at
-// a message of the worker's, with what the program had read by then.
-export const OSSERVA = `(() => {
-	const o = window.osservato = { dati: 0, letti: 0, avantiMassimo: 0, messaggi: 0, stati: [] };
-	const manda = Worker.prototype.postMessage;
-	Worker.prototype.postMessage = function (messaggio, ...resto) {
-		if (!this.osservato) {
-			// The page's own handler, wrapped: what was read is known before
-			// the page answers, and the status line is seen as it left it.
-			this.osservato = true;
-			const pagina = this.onmessage;
-			this.onmessage = evento => {
-				o.letti = Math.max(o.letti, evento.data.letti ?? 0);
-				pagina.call(this, evento);
-				if (${RIGA_DI_STATO} !== o.stati.at(-1)?.[0])
-					o.stati.push([${RIGA_DI_STATO}, o.letti]);
-			};
-		}
-		if (messaggio.byte) {
-			o.dati += messaggio.byte.length;
-			o.messaggi++;
-			o.avantiMassimo = Math.max(o.avantiMassimo, o.dati - o.letti);
-		}
-		return manda.call(this, messaggio, ...resto);
-	};
-})()`;
+// What the page hands its worker and the worker says the program has
+// read, seen in window.osservato (navigatori.mjs), with the status line.
+export const OSSERVA = osserva(RIGA_DI_STATO);
 
 // What a check saw, where it is not what was due: the runner shows its
 // message alone, without a stack.
