@@ -4,6 +4,7 @@ The texts are spelled out here again, not taken from the program, so that a
 typo in the program's own texts makes the tests fail.
 """
 import argparse
+import contextlib
 import difflib
 import errno
 import mmap
@@ -349,32 +350,72 @@ class Conteggio:
     """Counts cases and prints the closing line CTest's log shows.  Where
     DIZIONARIO_CASI holds a regular expression, only the cases whose names
     it finds run, in any driver; one that finds no case fails the driver,
-    so that a typo does not pass as green."""
+    so that a typo does not pass as green, and one that finds only cases
+    this build skips ends the driver as skipped (77).  Where
+    DIZIONARIO_ELENCA=1, the names the pattern finds are printed, one a
+    line, and nothing runs.
+
+    A driver asks scelto(NAME) before it does anything for a case, so that
+    a case can be listed, or skipped with its group, without running."""
 
     def __init__(self):
         self.passati = 0
         self.falliti = 0
         self.modello = os.environ.get("DIZIONARIO_CASI") or None
-        self.scelti = re.compile(self.modello) if self.modello else None
+        try:
+            self.scelti = re.compile(self.modello) if self.modello else None
+        except re.error as e:
+            print("%s: DIZIONARIO_CASI=%s is not a regular expression: %s" % (self.driver(), self.modello, e))
+            sys.exit(2)
+        self.elenca = os.environ.get("DIZIONARIO_ELENCA") == "1"
+        self.saltando = None
+        self.muto = False
         self.trovati = set()
 
+    @staticmethod
+    def driver():
+        return os.path.basename(sys.argv[0])
+
     def scelto(self, nome):
-        """Whether the case `nome` is to run."""
+        """Whether the case `nome` is to run: listed, or skipped with its
+        group (saltati), it is found but not run."""
         if self.scelti is not None and not self.scelti.search(nome):
             return False
         self.trovati.add(nome)
+        if self.elenca:
+            print(nome)
+            return False
+        if self.saltando:
+            if not self.muto:
+                print("SKIP: %s: %s" % (nome, self.saltando))
+            return False
         return True
+
+    @contextlib.contextmanager
+    def saltati(self, perche, gruppo=None):
+        """Within it, every case asked for is skipped, saying `perche`
+        (nothing where `perche` is None): a group that cannot run here,
+        whose cases are still named.  With no pattern, a group that has a
+        name says so once, for all its cases."""
+        prima = self.saltando, self.muto
+        if perche and not self.saltando:
+            self.saltando = perche
+            if gruppo and self.scelti is None and not self.elenca:
+                print("SKIP: %s: %s" % (gruppo, perche))
+                self.muto = True
+        try:
+            yield
+        finally:
+            self.saltando, self.muto = prima
 
     def esito(self, nome, problemi):
         """Tallies the case `nome`: `problemi` is the list of what went
         wrong, or a function that runs the case and returns it, called only
         where the case is to run."""
-        if callable(problemi):
-            if not self.scelto(nome):
-                return
-            problemi = problemi()
-        elif not self.scelto(nome):
+        if not self.scelto(nome):
             return
+        if callable(problemi):
+            problemi = problemi()
         if problemi:
             self.falliti += 1
             print("FAIL: %s" % nome)
@@ -385,15 +426,20 @@ class Conteggio:
 
     def salta(self, nome, perche):
         """Says that the case `nome`, were it to run, cannot run here."""
-        if self.scelto(nome):
-            print("SKIP: %s: %s" % (nome, perche))
+        with self.saltati(perche):
+            self.scelto(nome)
 
     def chiudi(self):
+        """Ends the driver: 0 where every case that ran passed, 77 where
+        every case found was skipped, 1 otherwise."""
+        if self.elenca:
+            sys.exit(0)
         if self.scelti is not None and not self.trovati:
-            print("FAIL: %s: DIZIONARIO_CASI=%s names no case here"
-                  % (os.path.basename(sys.argv[0]), self.modello))
+            print("FAIL: %s: DIZIONARIO_CASI=%s names no case here" % (self.driver(), self.modello))
             sys.exit(1)
         print("%d passed, %d failed" % (self.passati, self.falliti))
-        if self.scelti is not None and not self.passati + self.falliti:
-            sys.exit(SALTATA)  # what was picked cannot run here, and said so
-        sys.exit(1 if self.falliti or not self.passati else 0)
+        if self.falliti:
+            sys.exit(1)
+        if not self.passati:
+            sys.exit(SALTATA if self.trovati else 1)  # what was found cannot run here, and said so
+        sys.exit(0)

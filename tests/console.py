@@ -7,9 +7,10 @@ byte by byte, Windows 10's console loses every non-ASCII letter at code page
 65001, which wine's console does not, so the bytes alone cannot tell.
 
 usage: tests/console.py --windows --emulatore=WINE PROGRAM
-Alone, as CTest runs it, with wine's prefix as HACKING.md sets it up:
-       ctest --test-dir build-windows -R '^console$' --output-on-failure
-       DIZIONARIO_CASI='Ctrl-Z' ctest --test-dir build-windows -R '^console$' --output-on-failure
+Alone, as CTest runs it, in the Windows build with wine's prefix as
+cmake/mingw-w64.cmake's header sets it up:
+       WINEPREFIX=$PWD/build-windows/wine ctest --test-dir build-windows -R '^console$' --output-on-failure
+       DIZIONARIO_CASI='Ctrl-Z' WINEPREFIX=$PWD/build-windows/wine ctest --test-dir build-windows -R '^console$' --output-on-failure
 A session's name is its own and its code page ("Ctrl-Z e Invio, code page 850").
 Cases: DIZIONARIO_CASI=REGEX runs only those whose names it finds, as in
 every driver; one that finds none fails.
@@ -177,14 +178,17 @@ def controlla_sessione(codepage, pezzi, atteso, stato_atteso):
     return problemi
 
 
-def main():
-    opzioni()
+def impedimento():
+    """Why no console session can run here, or None."""
     # wine, or setarch running it
     if not comune.WINDOWS or not any("wine" in os.path.basename(p) for p in comune.EMULATORE):
-        comune.salta("a Windows console needs a Windows build run under wine")
+        return "a Windows console needs a Windows build run under wine"
     if not shutil.which(comune.EMULATORE[0]):
-        comune.salta("%s is not installed" % comune.EMULATORE[0])
-    conteggio = Conteggio()
+        return "%s is not installed" % comune.EMULATORE[0]
+    return None
+
+
+def sessioni(conteggio):
     for riga in SESSIONI:
         if isinstance(riga, str):
             continue
@@ -193,6 +197,13 @@ def main():
         for codepage in pagine:
             conteggio.esito("%s, code page %s" % (nome, codepage),
                             lambda: controlla_sessione(codepage, pezzi, atteso, stato))
+
+
+def main():
+    opzioni()
+    conteggio = Conteggio()
+    with conteggio.saltati(None if conteggio.elenca else impedimento(), "console"):
+        sessioni(conteggio)
     conteggio.chiudi()
 
 

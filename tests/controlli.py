@@ -20,7 +20,7 @@ import re
 import subprocess
 import sys
 
-from comune import Conteggio, richiesto, salta
+from comune import Conteggio, richiesto
 
 QUI = os.path.dirname(os.path.abspath(__file__))
 RADICE = os.path.join(QUI, "..")
@@ -84,11 +84,13 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip().splitlines()[-1])
     pagina = os.path.abspath(sys.argv[1])
-    if not os.path.isfile(VNU) or not os.path.isfile(ESLINT):
-        salta(richiesto("the npm packages that check the page are missing: run `npm ci` in tests/"))
     conteggio = Conteggio()
-    conteggio.esito("la pagina fatta e' HTML valido, senza avvisi (Nu HTML Checker)", lambda: html_valido(pagina))
-    conteggio.esito("lo script della pagina e le regole raccomandate di ESLint", eslint)
+    perche = None
+    if not conteggio.elenca and (not os.path.isfile(VNU) or not os.path.isfile(ESLINT)):
+        perche = richiesto("the npm packages that check the page are missing: run `npm ci` in tests/")
+    with conteggio.saltati(perche, "controlli"):
+        conteggio.esito("la pagina fatta e' HTML valido, senza avvisi (Nu HTML Checker)", lambda: html_valido(pagina))
+        conteggio.esito("lo script della pagina e le regole raccomandate di ESLint", eslint)
     conteggio.chiudi()
 
 

@@ -81,7 +81,7 @@ def chiusura_fallita(conteggio):
     """A write that fails only once standard output is closed, as on NFS:
     tests/chiusura.cpp, preloaded, makes the close fail with EIO, or with a
     code the program has no words of its own for, which it names by number."""
-    libreria = [os.environ["DIZIONARIO_CHIUSURA"]]
+    libreria = [os.environ.get("DIZIONARIO_CHIUSURA", "")]
     for nome, codice, errore in [
             ("chiusura dello standard output fallita", None, riga_di_errore(SCRITTURA, "EIO")),
             ("chiusura fallita per un motivo senza nome", errno.ETIMEDOUT,
@@ -488,10 +488,9 @@ def main():
     for prova in (uscita_piena, uscita_chiusa, chiusura_fallita, lettore_andato, limite_ai_file, ingresso_cartella,
                   memoria_esaurita, richiesta_da_consegnare, uscita_lunga, ridefinizioni, ridefinite_al_loro_posto, ordine_delle_parole,
                   parola_enorme, oltre_la_stringa, argomenti_ignorati):
-        perche = impedimento(prova)
-        if perche:
-            print("SKIP: %s: %s" % (prova.__name__, perche))
-        else:
+        # A case that cannot run here is still named, and skipped; a list
+        # of the names looks at nothing of the system.
+        with conteggio.saltati(None if conteggio.elenca else impedimento(prova), prova.__name__):
             prova(conteggio)
     conteggio.chiudi()
 

@@ -386,19 +386,24 @@ def esito_contro_modello(sessione, stato, uscita, errori):
     return esito(subprocess.CompletedProcess(comune.COMANDO, stato, uscita, errori), modello(sessione))
 
 
-def sessioni(conteggio, titolo, terminale):
-    canali = [(Pipe, False)]
-    if not comune.WINDOWS:
-        canali += [(Pipe, True)]
-        if terminale:
-            canali += [(Terminale, False), (Terminale, True)]
-    for Canale, non_bloccante in canali:
-        for nome, passi, coda in DIALOGHI + (DIALOGHI_TERMINALE if Canale is Terminale else []):
-            conteggio.esito("%s%s: %s" % (nome_del_canale(Canale, non_bloccante), titolo, nome),
-                            lambda: in_dialogo(Canale(non_bloccante), passi, coda))
+# Why a Windows program's pipes are never left non-blocking here.
+SENZA_NON_BLOCCANTE = "a Unix pipe's O_NONBLOCK has no meaning for a Windows program's descriptors"
+
+
+def sessioni(conteggio, titolo, senza_terminale):
+    """Every session on every channel; `senza_terminale` says why no
+    pseudo-terminal can be had here, or is None."""
+    senza_non_bloccante = SENZA_NON_BLOCCANTE if comune.WINDOWS else None
+    for Canale, non_bloccante, perche in [(Pipe, False, None), (Pipe, True, senza_non_bloccante),
+                                      (Terminale, False, senza_terminale), (Terminale, True, senza_terminale)]:
+        canale = nome_del_canale(Canale, non_bloccante)
+        with conteggio.saltati(perche, canale + titolo):
+            for nome, passi, coda in DIALOGHI + (DIALOGHI_TERMINALE if Canale is Terminale else []):
+                conteggio.esito("%s%s: %s" % (canale, titolo, nome),
+                                lambda: in_dialogo(Canale(non_bloccante), passi, coda))
     for nome, pezzi in A_PEZZI:
         conteggio.esito("a pezzi%s: %s" % (titolo, nome), lambda: pezzo_per_pezzo(pezzi))
-    if not comune.WINDOWS:
+    with conteggio.saltati(senza_non_bloccante, "non bloccante" + titolo):
         for nome, pezzi in A_PEZZI:
             conteggio.esito("ingresso non bloccante%s: %s" % (titolo, nome),
                             lambda: pezzo_per_pezzo(pezzi, non_bloccante=True))
@@ -410,13 +415,12 @@ def sessioni(conteggio, titolo, terminale):
             return
         macos = os.environ.get("DIZIONARIO_POLLMACOS")
         perche = impedimento_precarico("poll() di macOS", macos, "no library to stand in for it")
-        if not perche and not terminale:
+        if not perche and senza_terminale:
             perche = "it needs a pseudo-terminal"
         if perche:
-            print("SKIP: poll() di macOS%s: %s" % (titolo, perche))
+            conteggio.salta(nome, perche)
         else:
             conteggio.esito(nome, lambda: terminale_fermo_senza_girare(macos))
-
 
 def ctrl_c():
     """Ctrl-C typed at the program's controlling terminal while it waits at
@@ -526,28 +530,23 @@ def elenco_poi_a_mano():
 def main():
     opzioni()
     conteggio = Conteggio()
-    terminale = False
     if comune.WINDOWS:
-        print("SKIP: terminale: the pseudo-terminal half needs a Unix build")
-        print("SKIP: non bloccante: a Unix pipe's O_NONBLOCK has no meaning for a Windows program's descriptors")
+        terminale = "the pseudo-terminal half needs a Unix build"
     else:
-        perche = senza_terminale()
-        if perche:
-            print("SKIP: terminale: %s" % perche)
-        terminale = not perche
+        terminale = None if conteggio.elenca else senza_terminale()
     sessioni(conteggio, "", terminale)
     conteggio.esito("l'elenco di parole: la sua misura nei documenti", misure_nei_documenti)
-    if terminale:
+    with conteggio.saltati(terminale):
         conteggio.esito("Ctrl-C al terminale", ctrl_c)
         conteggio.esito("l'elenco di parole, poi domande a mano: cat ELENCO - | dizionario", elenco_poi_a_mano)
-    else:
+    if terminale or conteggio.elenca:
         conteggio.esito("l'elenco di parole", lambda: coppie_dell_elenco()[1])
     libreria = os.environ.get("DIZIONARIO_INTERROMPI")
-    perche = impedimento_precarico("con interruzioni", libreria, "no library to interrupt the program's calls")
-    if perche:
-        print("SKIP: con interruzioni: %s" % perche)
-    else:
+    perche = None if conteggio.elenca else impedimento_precarico(
+        "con interruzioni", libreria, "no library to interrupt the program's calls")
+    if not perche and libreria:
         PRECARICATE.append(libreria)
+    with conteggio.saltati(perche, "con interruzioni"):
         sessioni(conteggio, ", con interruzioni", terminale)
     conteggio.chiudi()
 

@@ -11,6 +11,9 @@ left out, as by a reader who only builds and starts the program: the
 commands after it must not need what the tests leave behind.
 
 usage: tests/leggimi.py [--senza-prove] [FOLDER]    (the project's folder; this one by default)
+Cases: a block is named by the words before it, without their colon
+("Build and start the program"); DIZIONARIO_CASI=REGEX picks blocks as in
+every driver, and the blocks before a picked one run first.
 """
 import argparse
 import os
@@ -19,7 +22,7 @@ import subprocess
 import sys
 
 from comune import (ALTRA, CARICA, ESEMPIO_INGRESSO, ESEMPIO_USCITA, PAROLA, PRIMA, RICERCA,
-                    TRADUZIONE, differenza)
+                    TRADUZIONE, Conteggio, differenza)
 
 AVVIO, PROVA = "Build and start the program", "Build and run the tests"
 QUI = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
@@ -80,6 +83,18 @@ def esegui_blocco(comando, radice):
     return p.wait(), bytes(uscita)
 
 
+def problemi_del_blocco(comando, radice):
+    """Runs one block; what went wrong with it."""
+    stato, uscita = esegui_blocco(comando, radice)
+    if stato != 0:
+        return ["exit status %d from the README's\n%s" % (stato, comando)]
+    dialogo = uscita.find(CARICA)
+    if dialogo >= 0 and uscita[dialogo:] != ESEMPIO_USCITA:
+        return ["the dialogue is not the worked example's:\n%s\n%s"
+                % (comando, differenza(ESEMPIO_USCITA, uscita[dialogo:]))]
+    return []
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--senza-prove", action="store_true", help="leave out the Quick start's test command")
@@ -87,19 +102,24 @@ def main():
     a = p.parse_args()
     radice = os.path.abspath(a.cartella)
     prova = comandi_di_avvio(radice)[1]  # the Quick start's two must be among them
-    eseguiti = 0
-    for _, _, comando in blocchi(radice):
-        if a.senza_prove and comando.strip() == prova:
-            continue
-        stato, uscita = esegui_blocco(comando, radice)
-        eseguiti += 1
-        if stato != 0:
-            sys.exit("FAIL: exit status %d from the README's\n%s" % (stato, comando))
-        dialogo = uscita.find(CARICA)
-        if dialogo >= 0 and uscita[dialogo:] != ESEMPIO_USCITA:
-            sys.exit("FAIL: the dialogue is not the worked example's:\n%s\n%s"
-                     % (comando, differenza(ESEMPIO_USCITA, uscita[dialogo:])))
-    print("%d passed, 0 failed" % eseguiti)
+    # A case is a block, named by the words before it.
+    casi = [(titolo.rstrip(":"), comando) for titolo, _, comando in blocchi(radice)
+            if not (a.senza_prove and comando.strip() == prova)]
+    conteggio = Conteggio()
+    scelti = [nome for nome, _ in casi if conteggio.scelto(nome)]
+    # Each block builds on those before it, which run first, as set-up;
+    # the first that fails ends the run.
+    ultimo = max([i for i, (nome, _) in enumerate(casi) if nome in scelti], default=-1)
+    for nome, comando in casi[:ultimo + 1]:
+        problemi = problemi_del_blocco(comando, radice)
+        if nome in scelti:
+            conteggio.esito(nome, problemi)
+        elif problemi:
+            conteggio.falliti += 1
+            print("FAIL: %s, run before the block picked: %s" % (nome, problemi[0]))
+        if problemi:
+            break
+    conteggio.chiudi()
 
 
 if __name__ == "__main__":

@@ -66,7 +66,9 @@ function richiesteInPiù(s) {
 	return problemi;
 }
 
-// Passed, failed and skipped, with the closing line CTest's log shows.
+// Passed, failed and skipped, with the closing line CTest's log shows, and
+// the exit status: 1 where a case failed or none ran and none was skipped,
+// 77 where every case picked was skipped.
 class Conteggio {
 	constructor() {
 		this.passati = this.falliti = this.saltati = 0;
@@ -90,8 +92,27 @@ class Conteggio {
 
 	chiudi() {
 		console.log(`${this.passati} passed, ${this.falliti} failed` + (this.saltati ? `, ${this.saltati} skipped` : ""));
-		process.exitCode = this.falliti || !this.passati ? 1 : 0;
+		process.exitCode = this.falliti ? 1 : this.passati ? 0 : this.saltati ? 77 : 1;
 	}
+}
+
+// The names of a case: its own, and that of its check of requests.
+const inRete = nome => nome + ": nessuna richiesta in rete";
+
+// The cases DIZIONARIO_CASI picks, each with which of its names it picks;
+// null where the pattern is no regular expression, said in one line.
+function scelti() {
+	let modello = null;
+	try {
+		modello = process.env.DIZIONARIO_CASI ? new RegExp(process.env.DIZIONARIO_CASI) : null;
+	} catch (errore) {
+		console.log(`pagina.mjs: DIZIONARIO_CASI=${process.env.DIZIONARIO_CASI} is not a regular expression: ` +
+			errore.message);
+		return null;
+	}
+	const trova = nome => !modello || modello.test(nome);
+	return CASI.map(caso => ({ caso, esso: trova(caso[0]), rete: trova(inRete(caso[0])) }))
+		.filter(c => c.esso || c.rete);
 }
 
 // One case in a tab of its own: what went wrong, or a Salta where the
@@ -114,8 +135,17 @@ async function esegui(navigatore, server, [, prova, apri = "dizionario.html", ti
 async function main() {
 	if (!MOTORI.includes(MOTORE) || !PAGINA)
 		throw new Error("started by tests/pagina.py ENGINE PAGE, ENGINE one of " + MOTORI.join(", "));
-	const scelti = process.env.DIZIONARIO_CASI ? new RegExp(process.env.DIZIONARIO_CASI) : null;
-	if (scelti && !CASI.some(([nome]) => scelti.test(nome))) {
+	const casi = scelti();
+	if (casi === null) {
+		process.exitCode = 2;
+		return;
+	}
+	if (process.env.DIZIONARIO_ELENCA === "1") {
+		for (const { caso: [nome], esso, rete } of casi)
+			console.log([esso && nome, rete && inRete(nome)].filter(Boolean).join("\n"));
+		return;
+	}
+	if (!casi.length) {
 		console.log(`FAIL: pagina.mjs: DIZIONARIO_CASI=${process.env.DIZIONARIO_CASI} names no case here`);
 		process.exitCode = 1;
 		return;
@@ -127,19 +157,20 @@ async function main() {
 	// Mutation testing needs only to know whether a case fails.
 	const finoAlPrimo = process.env.DIZIONARIO_PRIMO_ERRORE === "1";
 	try {
-		for (const caso of CASI) {
+		for (const { caso, esso, rete } of casi) {
 			const [nome] = caso;
-			if (scelti && !scelti.test(nome))
-				continue;
 			const inizio = Date.now();
 			server.richieste = [];
 			const { s, problemi, salta } = await esegui(navigatore, server, caso);
 			if (salta !== undefined) {
-				conteggio.salta(nome, salta);
+				for (const [scelto, quale] of [[esso, nome], [rete, inRete(nome)]])
+					if (scelto)
+						conteggio.salta(quale, salta);
 			} else {
-				conteggio.esito(`${nome} (${((Date.now() - inizio) / 1000).toFixed(1)} s)`, problemi);
-				if (s.s)
-					conteggio.esito(nome + ": nessuna richiesta in rete", richiesteInPiù(s));
+				if (esso)
+					conteggio.esito(`${nome} (${((Date.now() - inizio) / 1000).toFixed(1)} s)`, problemi);
+				if (rete && s.s)
+					conteggio.esito(inRete(nome), richiesteInPiù(s));
 			}
 			await s.chiudi();
 			if (finoAlPrimo && conteggio.falliti)
