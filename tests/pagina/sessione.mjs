@@ -9,6 +9,12 @@ import { E, PROMPT, SCHERMO, SEL, STATO, RIGA_DI_STATO, T, Visto } from "./comun
 import { ATTESA } from "../navigatori.mjs";
 
 const dorme = ms => new Promise(fatto => setTimeout(fatto, ms));
+// Milliseconds of a still screen after which what a case waits for cannot
+// come: a program at work writes sooner, the slowest case's compile
+// included (3 s); and the pause that shows the stillness is the page's.
+const FERMO = 5000, FERMO_RIPRESO = 300;
+// The run has ended: nothing it would write can come.
+const FINITA = `/^[0-9]+$/.test(${STATO} ?? "")`;
 
 // Where two texts first differ, and around it.
 function differenza(atteso, visto) {
@@ -26,6 +32,7 @@ export class Sessione {
 		this.server = server;
 		this.dopo = -1;
 		this.aperti = [];
+		this.prove = 0;
 	}
 
 	// The page from the server, by name, or from disk, by path.
@@ -39,11 +46,19 @@ export class Sessione {
 		return this.s.valuta(espressione);
 	}
 
-	// Whether `condizione`, an expression in the page, comes true in time.
-	async aspetta(condizione, attesa = ATTESA) {
+	// Whether `condizione`, an expression in the page, comes true in time;
+	// false at once where `impossibile`, another, holds at two looks
+	// FERMO_RIPRESO apart.
+	async aspetta(condizione, attesa = ATTESA, impossibile = "false") {
+		let da = null;
+		const sonda = `[!!(${condizione}), !!(${impossibile})]`;
 		for (const fine = Date.now() + attesa; Date.now() < fine; await dorme(50)) {
-			if (await this.valuta("!!(" + condizione + ")"))
+			const [vero, invano] = await this.valuta(sonda);
+			if (vero)
 				return true;
+			da = invano ? da ?? Date.now() : null;
+			if (da !== null && Date.now() - da >= FERMO_RIPRESO)
+				return false;
 		}
 		return false;
 	}
@@ -63,7 +78,7 @@ export class Sessione {
 	async alPrompt() {
 		const condizione = `!${E.riga}.disabled && ${SCHERMO}.length > ${this.dopo} && ` +
 			JSON.stringify(PROMPT) + `.some(p => ${SCHERMO}.endsWith(p))`;
-		if (!await this.aspetta(condizione))
+		if (!await this.aspetta(condizione, ATTESA, FINITA))
 			throw new Visto("no prompt to answer: the screen ends " + JSON.stringify((await this.schermo()).slice(-200)) +
 				", status " + JSON.stringify(await this.valuta(STATO)) + ", the box " +
 				(await this.valuta(`${E.riga}.disabled`) ? "disabled" : "enabled"));
@@ -84,9 +99,33 @@ export class Sessione {
 		this.dopo = testo || invio ? prima + testo.length + (invio ? 1 : 0) : prima - 1;
 	}
 
+	// The screen comes to be `atteso`, or the case fails: at the latest
+	// after ATTESA, and as soon as it cannot come, the screen unchanged
+	// (by the page's clock, seen twice FERMO_RIPRESO apart, lest a tab
+	// that was not scheduled for a while look still): 0.3 s once the run
+	// has ended, FERMO while it goes on.
 	async schermoÈ(atteso, cosa = "the screen") {
-		if (!await this.aspetta(`${SCHERMO} === ${JSON.stringify(atteso)}`))
-			throw new Visto(cosa + " shows: " + differenza(atteso, await this.schermo()));
+		const sonda = `(() => {
+			const ora = performance.now(), testo = ${SCHERMO}, q = window.quiete ??= {};
+			if (testo !== q.testo || q.prova !== ${++this.prove})
+				Object.assign(q, { testo, da: ora, prova: ${this.prove} });
+			return [testo === ${JSON.stringify(atteso)}, ora - q.da, ${FINITA}];
+		})()`;
+		let sospetto = null, fermo = 0;
+		for (const fine = Date.now() + ATTESA; Date.now() < fine; await dorme(50)) {
+			const [uguale, quieto, finita] = await this.valuta(sonda);
+			if (uguale)
+				return;
+			fermo = quieto;
+			if (quieto < (finita ? FERMO_RIPRESO : FERMO))
+				sospetto = null;
+			else if (sospetto === null)
+				sospetto = quieto;
+			else if (quieto - sospetto >= FERMO_RIPRESO)
+				break;
+		}
+		throw new Visto(cosa + ` shows, unchanged for ${(fermo / 1000).toFixed(1)} s: ` +
+			differenza(atteso, await this.schermo()));
 	}
 
 	async vale(espressione, atteso, cosa, attesa = 5000) {
