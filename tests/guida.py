@@ -49,8 +49,16 @@ NESSUN_CASO = [
     ("pacchetti", ["deb", "cmake", "cpack", "{sorgente}", "{costruzione}", "0", "c++"]),
     ("sorgenti", ["cmake", "{sorgente}", "{costruzione}", "0"]),
     ("lettore", ["chromium", "{costruzione}/dizionario.html"]),
+    ("leggimi", ["{sorgente}"]),
+    ("console", ["--windows", "{programma}"]),
 ]
 NESSUNO = "nessun caso si chiama così"
+NON_UN_MODELLO = "(+1)"
+# A case picked that this build would run, left out by DIZIONARIO_SALTATE.
+SALTATI = [
+    ("guasti", "^standard output chiuso$", "standard output chiuso"),
+    ("interattivo", "^pipe, con interruzioni: coppia su una riga$", "con interruzioni"),
+]
 
 
 def sezione(testo, titolo):
@@ -105,6 +113,8 @@ def ricetta(comandi, radice):
                        stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=900)
     if r.returncode != 0:
         return ["status %d:\n%s" % (r.returncode, coda(r))]
+    if "DIZIONARIO_ELENCA=1" in comandi:
+        return [] if r.stdout.strip() else ["nothing listed:\n" + coda(r)]
     chiusure = re.findall(r"^(\d+) passed, (\d+) failed", r.stdout, re.M)
     if "DIZIONARIO_CASI" in comandi and not comandi.lstrip().startswith("!") and (
             not chiusure or int(chiusure[-1][1]) or not int(chiusure[-1][0])):
@@ -112,13 +122,20 @@ def ricetta(comandi, radice):
     return []
 
 
-def gambe(sorgente, guida):
-    """Problems with the guide's table of legs against .ci/run's GAMBE."""
+def gambe_di_ci(sorgente):
+    """.ci/run's GAMBE: (name, needs, what it proves) for each leg."""
     with open(os.path.join(sorgente, ".ci", "run"), encoding="utf-8") as f:
         elenco = re.search(r"^GAMBE=\(\n(.*?)^\)", f.read(), re.M | re.S)
     if not elenco:
+        return []
+    return [[c.strip() for c in r.split("|")] for r in re.findall(r'^\s*"([^"]*)"', elenco.group(1), re.M)]
+
+
+def gambe(sorgente, guida):
+    """Problems with the guide's table of legs against .ci/run's GAMBE."""
+    attese = gambe_di_ci(sorgente)
+    if not attese:
         return [".ci/run has no GAMBE=( ... ) list"]
-    attese = [[c.strip() for c in r.split("|")] for r in re.findall(r'^\s*"([^"]*)"', elenco.group(1), re.M)]
     attese = [(nome, "`%s`" % nome, dimostra, "`sudo bash .ci/run %s`" % nome) for nome, _, dimostra in attese]
     tabella = [r for r in righe_di_tabella(sezione(guida, "CI")) if r[0] != "leg"]
     viste = [(r[0].strip("`"), r[0], r[1], r[3]) for r in tabella if len(r) == 4]
@@ -127,33 +144,105 @@ def gambe(sorgente, guida):
     return ["HACKING.md's legs: %s\n.ci/run's:        %s" % ([v[1:] for v in viste], [a[1:] for a in attese])]
 
 
-def promesse(sorgente, guida):
+# The README's platforms, by their first two cells, and the legs of .ci/run
+# that build and test each; the legs that test no platform of their own.
+PIATTAFORME = {
+    ("Linux x86-64 (Debian 12)", "g++ 12, libstdc++"): ["leggimi"],
+    ("Linux x86-64", "clang++ 14, libstdc++"): ["clang", "sanitizzatori"],
+    ("Linux x86-64", "clang++ 16, libc++ 16"): ["libcxx"],
+    ("Linux arm64, armhf, s390x", "Debian's g++ 12 cross compilers"): ["incrociato"],
+    ("Linux x86-64 and arm64, any distribution", "Zig 0.11, musl, static"): ["musl"],
+    ("Windows x86-64", "mingw-w64 g++ 12"): ["windows"],
+    ("macOS 11 and later, x86-64 and arm64", "Zig 0.11's clang and libc++"): ["macos"],
+    ("WASI", "clang 16, wasi-libc, libc++ 16"): ["wasi"],
+    ("browsers", "the WASI program with binaryen's asyncify"): ["wasi"],
+}
+SENZA_PIATTAFORMA = {"senza_python", "fumo", "nuovo"}
+
+
+def piattaforme(sorgente):
+    """Problems with the README's table of platforms: each row is tested by
+    legs that .ci/run has, and each leg of a platform has its row."""
+    with open(os.path.join(sorgente, "README.md"), encoding="utf-8") as f:
+        righe = [tuple(r[:2]) for r in righe_di_tabella(sezione(f.read(), "Platforms")) if r[0] != "platform"]
+    legs = {g[0] for g in gambe_di_ci(sorgente)}
+    problemi = ["README's platform %s: no leg of .ci/run is known to test it" % (r,)
+                for r in righe if r not in PIATTAFORME]
+    problemi += ["README's platform %s: tested by %s, which .ci/run does not run" % (r, g)
+                 for r in righe for g in PIATTAFORME.get(r, []) if g not in legs]
+    provate = {g for r in righe for g in PIATTAFORME.get(r, [])}
+    problemi += ["the leg %s tests no platform of README's table" % g
+                 for g in sorted(legs - provate - SENZA_PIATTAFORMA)]
+    return problemi
+
+
+# How to start each driver that the table of promises names, to list its
+# cases (DIZIONARIO_ELENCA=1): its script and arguments, one list each.
+ELENCHI = {
+    "dialoghi": [("dialoghi", ["{programma}"])],
+    "interattivo": [("interattivo", ["{programma}"])],
+    "guasti": [("guasti", ["{programma}"]), ("guasti", ["{programma}", "--memoria-propria"])],
+    "ostili": [("ostili", ["{programma}"])],
+    "differenziale": [("differenziale", ["{programma}"])],
+    "console": [("console", ["--windows", "{programma}"])],
+    "rlwrap": [("rlwrap", ["{programma}"])],
+    "leggimi": [("leggimi", ["{sorgente}"])],
+    "installazione": [("installazione", ["--manuale", "{costruzione}/dizionario.1"]),
+                      ("installazione", ["cmake", "{costruzione}"])],
+    "lettore": [("lettore", ["chromium", "{costruzione}/dizionario.html"])],
+    "pagina-*": [("pagina", ["chromium", "{costruzione}/dizionario.html"])],
+}
+ELENCHI["pagina-webkit"] = ELENCHI["pagina-*"]
+
+
+def elenco(driver, valori):
+    """The names of `driver`'s cases, as it lists them; or the reason it
+    could not list them."""
+    nomi = []
+    for script, argomenti in ELENCHI[driver]:
+        comando = ["python3", os.path.join(valori["sorgente"], "tests", script + ".py")] + [
+            a.format(**valori) for a in argomenti]
+        r = subprocess.run(comando, env=dict(ambiente(), DIZIONARIO_ELENCA="1"), capture_output=True, text=True,
+                           timeout=120)
+        if r.returncode != 0 or not r.stdout.strip():
+            return None, "%s: status %d, no list:\n%s" % (" ".join(comando), r.returncode, coda(r))
+        nomi += r.stdout.splitlines()
+    return nomi, None
+
+
+def nomi_promessi(tabella):
+    """(driver, name) for each case the table of promises names; a name's
+    "..." stands for any text."""
+    for riga in righe_di_tabella(tabella):
+        for driver, nomi in re.findall(r"`([\w-]+\*?)`: ((?:[^`;]|`[^`]*`(?!:))*)", riga[-1]):
+            for nome in re.findall(r'"([^"]+)"', nomi):
+                yield driver, nome
+
+
+def promesse(sorgente, guida, valori, pagina):
     """Problems with the cases the table of promises, tests/promesse.md,
-    names: each piece of a name, between its "..." and its ": ", must stand
-    in its driver; and the guide must link to the table."""
+    names: each must be among those its driver lists, the page's
+    (`pagina`) or the others; and the guide must link to the table."""
     problemi = [] if "(tests/promesse.md)" in guida else ["HACKING.md does not link to tests/promesse.md"]
     with open(os.path.join(sorgente, "tests", "promesse.md"), encoding="utf-8") as f:
         tabella = f.read()
-    for riga in righe_di_tabella(tabella):
-        for driver, nomi in re.findall(r"`([\w-]+\*?)`: ((?:[^`;]|`[^`]*`(?!:))*)", riga[-1]):
-            # The page's cases stand in tests/pagina/, a file a subject, and
-            # the check of requests in its runner.
-            file = "pagina{,/*}.mjs" if driver.startswith("pagina-") else driver + ".py"
-            percorsi = sorted(glob.glob(os.path.join(sorgente, "tests", "pagina.mjs")) +
-                              glob.glob(os.path.join(sorgente, "tests", "pagina", "*.mjs"))) \
-                if driver.startswith("pagina-") else glob.glob(os.path.join(sorgente, "tests", file))
-            if not percorsi:
-                problemi.append("no driver tests/%s for %s" % (file, driver))
-                continue
-            testo = ""
-            for percorso in percorsi:
-                with open(percorso, encoding="utf-8") as f:
-                    testo += f.read()
-            for nome in re.findall(r'"([^"]+)"', nomi):
-                pezzi = [p.strip().rstrip(":").strip() for p in re.split(r"\.\.\.|: ", nome)]
-                mancanti = [p for p in pezzi if p and p not in testo]
-                if mancanti:
-                    problemi.append('%s: "%s": %s not in tests/%s' % (driver, nome, mancanti, file))
+    elenchi = {}
+    for driver, nome in nomi_promessi(tabella):
+        if driver not in ELENCHI:
+            problemi.append('%s: "%s": no driver of that name lists its cases' % (driver, nome))
+            continue
+        if driver.startswith("pagina") != pagina:
+            continue
+        if driver not in elenchi:
+            elenchi[driver] = elenco(driver, valori)
+        nomi, errore = elenchi[driver]
+        if errore:
+            problemi.append(errore)
+            elenchi[driver] = ([], None)
+            continue
+        modello = re.compile(".*".join(re.escape(p.strip()) for p in nome.split("...")))
+        if not any(modello.search(n) for n in nomi):
+            problemi.append('%s: "%s" is none of the cases it lists' % (driver, nome))
     return problemi
 
 
@@ -168,7 +257,8 @@ def inizio(sorgente, guida):
 
 def variabili(sorgente, guida):
     """Problems unless the guide's table of variables names every
-    DIZIONARIO_* variable that a file of the project reads or sets."""
+    DIZIONARIO_* variable that a file of the project reads or sets, and
+    no other."""
     tabella = " ".join(r[0] for r in righe_di_tabella(sezione(guida, "Variables and skips")))
     trovate = set()
     for radice, cartelle, file in os.walk(sorgente):
@@ -178,8 +268,9 @@ def variabili(sorgente, guida):
                 continue
             with open(os.path.join(radice, nome), encoding="utf-8", errors="replace") as f:
                 trovate.update(re.findall(r"\bDIZIONARIO_[A-Z_]*[A-Z]\b", f.read()))
-    return ["%s is not in HACKING.md's table of variables" % v for v in sorted(trovate)
-            if "`%s`" % v not in tabella]
+    nominate = set(re.findall(r"`(DIZIONARIO_[A-Z_]*[A-Z])`", tabella))
+    return ["%s is not in HACKING.md's table of variables" % v for v in sorted(trovate - nominate)] + [
+        "HACKING.md's table of variables names %s, which no file reads or sets" % v for v in sorted(nominate - trovate)]
 
 
 def un_caso(comando, modello):
@@ -200,6 +291,36 @@ def nessun_caso(comando, driver):
     return []
 
 
+def non_un_modello(comando, driver):
+    """A pattern that is no regular expression: one line, status 2."""
+    r = subprocess.run(comando, env=dict(ambiente(), DIZIONARIO_CASI=NON_UN_MODELLO), capture_output=True,
+                       text=True, timeout=300)
+    atteso = "%s: DIZIONARIO_CASI=%s is not a regular expression: " % (driver, NON_UN_MODELLO)
+    if r.returncode != 2 or len((r.stdout + r.stderr).splitlines()) != 1 or not r.stdout.startswith(atteso):
+        return ["status %d, not 2 and one line %r...:\n%s" % (r.returncode, atteso, coda(r))]
+    return []
+
+
+def elencati(comando, nome):
+    """The driver lists its cases, `nome` among them, running none."""
+    r = subprocess.run(comando, env=dict(ambiente(), DIZIONARIO_ELENCA="1"), capture_output=True, text=True,
+                       timeout=120)
+    if r.returncode != 0 or nome not in r.stdout.splitlines() or "passed" in r.stdout:
+        return ["status %d, and %r not listed alone:\n%s" % (r.returncode, nome, coda(r))]
+    return []
+
+
+def saltato(comando, modello, saltate):
+    """A case picked that this build skips (DIZIONARIO_SALTATE) is a skip,
+    77, with its SKIP: line."""
+    r = subprocess.run(comando, env=dict(ambiente(), DIZIONARIO_CASI=modello, DIZIONARIO_SALTATE=saltate),
+                       capture_output=True, text=True, timeout=300)
+    if r.returncode != 77 or not re.search(r"^SKIP: .*named in DIZIONARIO_SALTATE", r.stdout, re.M):
+        return ["DIZIONARIO_CASI=%s, DIZIONARIO_SALTATE=%s: status %d, not 77 with a SKIP: line:\n%s"
+                % (modello, saltate, r.returncode, coda(r))]
+    return []
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--wasi", action="store_true", help="run the recipes of the WASI build, in build-wasi")
@@ -216,28 +337,49 @@ def main():
             if ("build-wasi" in comandi) == a.wasi:
                 conteggio.esito("ricetta: %s" % prima, lambda: ricetta(comandi, radice))
     tests = os.path.join(a.sorgente, "tests")
+    valori = {"programma": os.path.join(a.costruzione, "dizionario"), "costruzione": a.costruzione,
+              "sorgente": a.sorgente}
     if a.wasi:
-        conteggio.esito("DIZIONARIO_CASI che non trova niente: pagina.mjs fallisce e lo dice", lambda: nessun_caso(
-            ["python3", os.path.join(tests, "pagina.py"), "chromium", os.path.join(a.costruzione, "dizionario.html")],
-            "pagina.mjs"))
-        conteggio.esito("DIZIONARIO_CASI che non trova niente: controlli.py fallisce e lo dice", lambda: nessun_caso(
-            ["python3", os.path.join(tests, "controlli.py"), os.path.join(a.costruzione, "dizionario.html")],
-            "controlli.py"))
+        wasi(conteggio, tests, a.costruzione)
+        conteggio.esito("la tabella delle promesse: ogni caso della pagina c'e'",
+                        lambda: promesse(a.sorgente, guida, valori, True))
         conteggio.chiudi()
     conteggio.esito("l'inizio: il comando di prova del README", lambda: inizio(a.sorgente, guida))
     conteggio.esito("le gambe di CI: la tabella della guida e' GAMBE di .ci/run", lambda: gambe(a.sorgente, guida))
-    conteggio.esito("la tabella delle promesse: ogni caso che nomina c'e'", lambda: promesse(a.sorgente, guida))
+    conteggio.esito("le piattaforme del README: ciascuna provata da gambe di CI", lambda: piattaforme(a.sorgente))
+    conteggio.esito("la tabella delle promesse: ogni caso che nomina c'e'",
+                    lambda: promesse(a.sorgente, guida, valori, False))
     conteggio.esito("la tabella delle variabili: tutte le DIZIONARIO_*", lambda: variabili(a.sorgente, guida))
-    valori = {"programma": os.path.join(a.costruzione, "dizionario"), "costruzione": a.costruzione,
-              "sorgente": a.sorgente}
     for driver, modello, argomenti in UN_CASO:
         comando = ["python3", os.path.join(tests, driver + ".py")] + [x.format(**valori) for x in argomenti]
         conteggio.esito("DIZIONARIO_CASI sceglie un caso: %s" % driver, lambda: un_caso(comando, modello))
+        conteggio.esito("DIZIONARIO_ELENCA elenca i casi: %s" % driver,
+                        lambda: elencati(comando, modello.strip("^$")))
     for driver, argomenti in NESSUN_CASO:
         comando = ["python3", os.path.join(tests, driver + ".py")] + [x.format(**valori) for x in argomenti]
         conteggio.esito("DIZIONARIO_CASI che non trova niente: %s fallisce e lo dice" % driver,
                         lambda: nessun_caso(comando, driver + ".py"))
+        conteggio.esito("DIZIONARIO_CASI che non e' un'espressione regolare: %s lo dice in una riga" % driver,
+                        lambda: non_un_modello(comando, driver + ".py"))
+    for driver, modello, saltate in SALTATI:
+        comando = ["python3", os.path.join(tests, driver + ".py"), valori["programma"]]
+        conteggio.esito("un caso scelto che qui si salta: %s esce con 77" % driver,
+                        lambda: saltato(comando, modello, saltate))
     conteggio.chiudi()
+
+
+def wasi(conteggio, tests, costruzione):
+    """The page's and its checks' drivers, as the others'."""
+    pagina = os.path.join(costruzione, "dizionario.html")
+    for driver, comando in [("pagina.mjs", ["python3", os.path.join(tests, "pagina.py"), "chromium", pagina]),
+                            ("controlli.py", ["python3", os.path.join(tests, "controlli.py"), pagina])]:
+        conteggio.esito("DIZIONARIO_CASI che non trova niente: %s fallisce e lo dice" % driver,
+                        lambda: nessun_caso(comando, driver))
+        conteggio.esito("DIZIONARIO_CASI che non e' un'espressione regolare: %s lo dice in una riga" % driver,
+                        lambda: non_un_modello(comando, driver))
+    comando = ["python3", os.path.join(tests, "pagina.py"), "chromium", pagina]
+    conteggio.esito("DIZIONARIO_ELENCA elenca i casi: pagina.mjs",
+                    lambda: elencati(comando, "la sessione del README: nessuna richiesta in rete"))
 
 
 if __name__ == "__main__":
