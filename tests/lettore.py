@@ -118,6 +118,32 @@ class Voce:
         return False
 
 
+# Run by the system's Python, which has pyatspi (Orca's): the text of the
+# page's screen and of its status line, as AT-SPI exposes them.
+VISTO = """
+import pyatspi
+def testo(o):
+    if o.childCount:
+        return "".join(testo(o[i]) for i in range(o.childCount))
+    try:
+        return o.queryText().getText(0, -1)
+    except NotImplementedError:
+        return ""
+def cerca(o, profondita=0):
+    if o is None or profondita > 40:
+        return
+    if o.name == "Schermo del programma":
+        print("the screen ends: %r" % testo(o)[-400:])
+    elif o.getRole() == pyatspi.ROLE_STATUS_BAR:
+        print("the status line: %r" % testo(o))
+    for i in range(o.childCount):
+        cerca(o[i], profondita + 1)
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name.lower().startswith(("firefox", "chromium")):
+        cerca(app)
+"""
+
+
 class Ambiente:
     """A display, a session bus, a home, speech-dispatcher and Orca of the
     test's own, stopped at the end."""
@@ -223,6 +249,13 @@ class Ambiente:
                         yield int(voce)
             except (OSError, ValueError):
                 pass
+
+    def visto(self):
+        """What the page shows, read through AT-SPI as Orca reads it: the
+        end of its screen and its status line; for a failure's report."""
+        r = subprocess.run(["/usr/bin/python3", "-c", VISTO], env=self.env, capture_output=True, text=True, timeout=60,
+                           check=False)
+        return (r.stdout + r.stderr[-500:]).strip() or "nothing"
 
     def xdotool(self, *argomenti):
         return subprocess.run(["xdotool", *argomenti], env=self.env, capture_output=True, text=True, timeout=60,
@@ -345,7 +378,11 @@ def leggimi(c, t):
     letture = letture_del_leggimi(t)
     problemi = c.passo("the page opened", [], [letture[0]])
     for i, r in enumerate(t["LEGGIMI_RIGHE"]):
-        problemi += c.passo(repr(r), riga(r), [letture[i + 1]] if letture[i + 1] else [])
+        dovuti = [letture[i + 1]] if letture[i + 1] else []
+        if i == len(t["LEGGIMI_RIGHE"]) - 1:
+            # The focus goes to the screen, said by its name and role.
+            dovuti = [SCHERMO] + dovuti + [comune.PAGINA_TERMINATA % 0]
+        problemi += c.passo(repr(r), riga(r), dovuti)
     return problemi
 
 
@@ -399,6 +436,9 @@ def elenco_da_file(c, t, file):
 
 
 COPPIE = 5000
+# The screen as Orca names it once it has the focus: its name, and its role
+# as the page names it in every engine.
+SCHERMO = "Schermo del programma registro"
 
 
 CASI = [
@@ -445,6 +485,8 @@ def main():
             c = Caso(a, motore, url)
             try:
                 problemi = prova(c, t) if prova else elenco_da_file(c, t, file)
+                if problemi:
+                    problemi.append("through AT-SPI, as the case ended:\n" + a.visto())
             except (RuntimeError, subprocess.TimeoutExpired) as errore:
                 problemi = [str(errore)]
             finally:
