@@ -257,6 +257,13 @@ class Ambiente:
                            check=False)
         return (r.stdout + r.stderr[-500:]).strip() or "nothing"
 
+    def scrivi(self, testo):
+        """Types `testo` key by key.  A letter the keyboard map lacks (é
+        here) xdotool types on a key that it maps for it while it types:
+        at 40 ms a key, Chromium read the key before it read the new map,
+        and lost the letter; at 300 ms a key it has it."""
+        self.xdotool("type", "--delay", "40" if testo.isascii() else "300", testo)
+
     def xdotool(self, *argomenti):
         return subprocess.run(["xdotool", *argomenti], env=self.env, capture_output=True, text=True, timeout=60,
                               check=False).stdout
@@ -310,7 +317,7 @@ class Caso:
         da = voce.quante()
         for tipo, valore in tasti:
             if tipo == "testo":
-                self.a.xdotool("type", "--delay", "40", valore)
+                self.a.scrivi(valore)
             elif tipo == "pausa":
                 time.sleep(valore)
             elif tipo == "finestra":
@@ -391,8 +398,7 @@ def elenco_poi_parola(c, t):
     # Esc leaves the box to Tab; the word list's button is the third control.
     problemi += c.passo("the word list", [("tasto", "Escape"), ("tasto", "Tab"), ("tasto", "Tab"), ("tasto", "Tab"),
                                           ("tasto", "Return")], [normale(t["RICERCA"].split("\n")[1] + " " + t["PRIMA"])])
-    # Not perché: Xvfb here takes no keyboard map but its own, which has no é.
-    for parola in ("acqua", "sole"):
+    for parola in ("acqua", "perché"):
         problemi += c.passo(parola, riga(parola), [risposta(t, t["ELENCO"][parola])])
     return problemi
 
@@ -443,7 +449,7 @@ SCHERMO = "Schermo del programma registro"
 
 CASI = [
     ("la sessione del README, detta", leggimi),
-    ("l'elenco di parole, poi acqua e sole", elenco_poi_parola),
+    ("l'elenco di parole, poi acqua e perché", elenco_poi_parola),
     ("due parole ignote di fila, dette entrambe", due_ignote),
     ("Ctrl-C a metà riga, poi una nuova esecuzione che prende quel che si scrive", ctrl_c_e_nuova),
     ("un elenco di %d coppie da un file, poi una sua parola" % COPPIE, None),
