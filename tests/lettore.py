@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The page as a screen reader speaks it: Orca, over AT-SPI, reading the
-page in Chromium or Firefox ESR, each started for real on a display of its
+page in Chromium, Firefox ESR or WebKitGTK's MiniBrowser (where Orca 43
+reads no live region: the cases are skipped, saying what it said as the
+page opened), each started for real on a display of its
 own (Xvfb), with a session bus and a home of the test's own.  Orca speaks
 through speech-dispatcher, whose one module is tests/voce.py: it writes
 down each line spoken, and takes as long to say it as espeak-ng would.
@@ -17,8 +19,9 @@ e.g., from the project's folder, after the WASI build:
        python3 tests/lettore.py chromium build-wasi/dizionario.html
 Cases: DIZIONARIO_CASI=REGEX, as in every driver.
 
-usage: tests/lettore.py ENGINE PAGE    (ENGINE: chromium or firefox)
+usage: tests/lettore.py ENGINE PAGE    (ENGINE: chromium, firefox or webkit)
 """
+import glob
 import json
 import os
 import shutil
@@ -38,7 +41,9 @@ ELENCO = os.path.join(RADICE, "dati", "parole-italiano-inglese.txt")
 SILENZIO = 1.5  # seconds of silence that end a step
 ATTESA = 90  # seconds a step may take to be said
 PROGRAMMI = ["orca", "speech-dispatcher", "espeak-ng", "Xvfb", "xdotool", "setxkbmap", "dbus-daemon"]
-MOTORI = {"chromium": "chromium", "firefox": "firefox-esr"}
+# WebKitGTK's MiniBrowser, which Debian keeps beside the library.
+MOTORI = {"chromium": "chromium", "firefox": "firefox-esr",
+          "webkit": (sorted(glob.glob("/usr/lib/*/webkit*gtk-*/MiniBrowser")) or ["MiniBrowser"])[-1]}
 
 # speech-dispatcher's configuration: voce.py as its one module, no sound.
 SPEECHD = """LogDir "{cartella}/speechd"
@@ -139,7 +144,7 @@ def cerca(o, profondita=0):
     for i in range(o.childCount):
         cerca(o[i], profondita + 1)
 for app in pyatspi.Registry.getDesktop(0):
-    if app is not None and app.name.lower().startswith(("firefox", "chromium")):
+    if app is not None and app.name.lower().startswith(("firefox", "chromium", "minibrowser")):
         cerca(app)
 """
 
@@ -276,6 +281,8 @@ class Ambiente:
                        "--no-first-run", "--no-default-browser-check", "--disable-gpu", "--disable-background-networking",
                        "--disable-component-update", "--disable-sync", "--password-store=basic",
                        "--window-position=0,0", "--window-size=1200,900", url]
+        elif motore == "webkit":
+            comando = [MOTORI["webkit"], "--geometry=1200x900", url]
         else:
             with open(os.path.join(profilo, "user.js"), "w") as f:
                 f.write(PREFERENZE_FIREFOX)
@@ -456,6 +463,24 @@ CASI = [
 ]
 
 
+def senza_annunci(a, motore, url, t):
+    """Why the cases cannot be heard in this engine, or None: Orca 43 reads
+    no live region in WebKitGTK (its script for it takes the text changes
+    of the focused object alone), so not even the first prompt is said."""
+    browser = a.browser(motore, url)
+    c = Caso(a, motore, url)
+    try:
+        problemi = c.passo("the page opened", [], [da_annunciare(t["CARICA"] + t["PAROLA"])])
+    finally:
+        os.killpg(browser.pid, signal.SIGTERM)
+        browser.wait(timeout=30)
+        a.voce.zitta(a.voce.quante() - 1, time.time() + 10)
+    if not problemi:
+        return None
+    return ("Orca reads no live region in WebKitGTK: as the page opened it said %s, not the first prompt"
+            % json.dumps(c.sentito[0][1], ensure_ascii=False))
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in MOTORI:
         sys.exit(__doc__.strip().splitlines()[-1])
@@ -480,7 +505,11 @@ def main():
         file = os.path.join(a.cartella, "elenco.txt")
         with open(file, "w") as f:
             f.write("".join("parola%06d word%06d\n" % (i, i) for i in range(COPPIE)) + "*\n")
+        perche = senza_annunci(a, motore, url, t) if motore == "webkit" else None
         for nome, prova in casi:
+            if perche:
+                conteggio.salta(nome, perche)
+                continue
             if prova is None and motore == "firefox":
                 # Its dialog opens, and takes no key: the keys stay with the
                 # page, whose focus a window manager would move.
