@@ -238,6 +238,13 @@ class Ambiente:
             time.sleep(1)
         shutil.rmtree(self.cartella, ignore_errors=True)
 
+    def tieni_il_registro(self, motore):
+        """A copy of Orca's log so far, kept after the test: its path."""
+        copia = tempfile.NamedTemporaryFile(prefix="lettore-orca-%s-" % motore, suffix=".txt", delete=False)
+        with copia, open(self.orca, "rb") as f:
+            shutil.copyfileobj(f, copia)
+        return copia.name
+
     def coda_di_orca(self):
         try:
             with open(self.orca, encoding="utf-8", errors="replace") as f:
@@ -394,8 +401,9 @@ def leggimi(c, t):
     for i, r in enumerate(t["LEGGIMI_RIGHE"]):
         dovuti = [letture[i + 1]] if letture[i + 1] else []
         if i == len(t["LEGGIMI_RIGHE"]) - 1:
-            # The focus goes to the screen, said by its name and role.
-            dovuti = [SCHERMO] + dovuti + [comune.PAGINA_TERMINATA % 0]
+            # The run's end, then the focus on the screen, said by its name
+            # and role, once the box has been still a while.
+            dovuti += [comune.PAGINA_TERMINATA % 0, SCHERMO]
         problemi += c.passo(repr(r), riga(r), dovuti)
     return problemi
 
@@ -522,6 +530,7 @@ def main():
                 problemi = prova(c, t) if prova else elenco_da_file(c, t, file)
                 if problemi:
                     problemi.append("through AT-SPI, as the case ended:\n" + a.visto())
+                    problemi.append("Orca's log kept in " + a.tieni_il_registro(motore))
             except (RuntimeError, subprocess.TimeoutExpired) as errore:
                 problemi = [str(errore)]
             finally:
