@@ -22,6 +22,7 @@ export class Comandi {
 		riga.form.addEventListener("submit", evento => this.invio(evento));
 		riga.addEventListener("paste", evento => this.incolla(evento));
 		riga.addEventListener("keydown", evento => this.tasto(evento));
+		riga.addEventListener("input", () => { this.pagina.battuto = performance.now(); });
 		schermo.addEventListener("keydown", evento => this.tastoSulloSchermo(evento));
 		schermo.addEventListener("paste", evento => this.incollaSulloSchermo(evento));
 		fine.addEventListener("click", () => this.fineInput());

@@ -22,4 +22,7 @@ export const PER_FOTOGRAMMA = 10;  // blocks laid out at each frame after
 export const FIUME = 10;
 export const LETTURA_DOPO = 1000;  // ms a file is read before the status line says so
 export const DOPO_IL_FIUME = 1000;
+// Milliseconds the box is left still, at a run's end, before the focus
+// leaves it: Firefox tells a screen reader of what was typed later.
+export const CASELLA_FERMA = 500;
 export const INTERROTTA = 130;  // the status a shell gives a program ended by SIGINT

@@ -7,7 +7,7 @@
 // progress and its history, hears what the run tells (esecuzione.js), and
 // keeps the controls and the status line in step with it.
 import { Annuncio } from "./annuncio.js";
-import { FIUME, LETTURA_DOPO } from "./limiti.js";
+import { CASELLA_FERMA, FIUME, LETTURA_DOPO } from "./limiti.js";
 import { Comandi } from "./comandi.js";
 import { Esecuzione } from "./esecuzione.js";
 import { Schermo } from "./schermo.js";
@@ -70,6 +70,7 @@ export class Pagina {
 		this.storia = new Storia();  // the lines typed on the page, for the arrow keys, in every run
 		this.avvisoDiLettura = "";  // what the status line says of a file being read
 		this.lettura = null;  // what it is to say of it: null till the file has been read a while
+		this.battuto = -Infinity;  // when the box last changed, by performance.now()
 		this.senzaProgramma = false;  // the program cannot run here
 	}
 
@@ -246,13 +247,18 @@ export class Pagina {
 		// told of the box's last change: Firefox tells of the caret of a box
 		// that Enter emptied a frame late, and Orca, hearing of it once the
 		// focus had gone, took the box for focused again.
+		// Firefox tells of what was typed in the box in a batch, which may
+		// come after the focus has gone: the focus leaves a box typed into
+		// only once it has been still for CASELLA_FERMA ms.
 		// A new run started meanwhile keeps its own.
 		const finita = this.esecuzione;
-		requestAnimationFrame(() => requestAnimationFrame(() => {
+		const attesa = Math.max(0, this.battuto + CASELLA_FERMA - performance.now());
+		const sposta = () => {
 			if (this.esecuzione !== finita)
 				return;
 			this.aggiornaBottoni();
 			this.el.schermo.focus({ preventScroll: true });
-		}));
+		};
+		requestAnimationFrame(() => requestAnimationFrame(() => attesa ? setTimeout(sposta, attesa) : sposta()));
 	}
 }

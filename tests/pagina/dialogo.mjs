@@ -126,6 +126,25 @@ async function ferma(s, come) {
 		"the focus, and the box, in the new run");
 }
 
+// Ctrl-C just after a letter: the focus leaves the box only once the box
+// has been still for 500 ms (CASELLA_FERMA in web/limiti.js), by the
+// page's clock: Firefox tells a screen reader of the letters typed later,
+// and Orca, told once the focus had gone, took the box for focused again.
+async function fuocoDopoLaCasellaFerma(s) {
+	await s.riga("casa house");
+	await s.valuta(`(() => {
+		const t = window.tempi = {};
+		${E.riga}.addEventListener("input", () => { t.battuto = performance.now(); });
+		${E.schermo}.addEventListener("focus", () => { t.fuoco = performance.now(); });
+	})()`);
+	await s.riga("cane do", false);
+	await s.s.ctrl("c");
+	await s.finita(130);
+	await s.vale("document.activeElement.id", ID.schermo, "the focus after the stop");
+	await s.vale("tempi.fuoco - tempi.battuto >= 495 || [tempi.battuto, tempi.fuoco].join()", true,
+		"the box's last letter, and the focus on the screen, by the page's clock");
+}
+
 // Ctrl-C while the program still compiles (three seconds, in a page of
 // its own, as on a slow device): the run ends at once with a shell's
 // status for SIGINT, and no program starts after it; a new run starts one.
@@ -190,4 +209,5 @@ export const CASI = [
 	["uscire dalla pagina chiede prima, finché l'esecuzione tiene qualcosa", primaDiUscire],
 	["Ctrl-C ferma l'esecuzione, come a un terminale", s => ferma(s, s => s.s.ctrl("c"))],
 	["il bottone Interrompi ferma l'esecuzione", s => ferma(s, s => s.s.clicca(SEL.ferma))],
+	["Ctrl-C subito dopo una lettera: il fuoco lascia la casella quando è ferma", fuocoDopoLaCasellaFerma],
 ];
