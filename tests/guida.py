@@ -17,7 +17,6 @@ every driver; one that finds none fails.  The commands it runs get no
 DIZIONARIO_CASI but their own, and no DIZIONARIO_PROVE_COMPLETE.
 """
 import argparse
-import glob
 import os
 import re
 import subprocess
@@ -93,6 +92,11 @@ def ambiente():
     a command needs and a reader lacks (a preloaded library CTest built)
     is skipped, as it is for the reader."""
     return {k: v for k, v in os.environ.items() if k not in ("DIZIONARIO_CASI", "DIZIONARIO_PROVE_COMPLETE")}
+
+
+def con(comando, **variabili):
+    """`comando` run in the reader's environment with `variabili`."""
+    return subprocess.run(comando, env=dict(ambiente(), **variabili), capture_output=True, text=True, timeout=300)
 
 
 def progetto_con(sorgente, costruzione, nome, cartella):
@@ -202,8 +206,7 @@ def elenco(driver, valori):
     for script, argomenti in ELENCHI[driver]:
         comando = ["python3", os.path.join(valori["sorgente"], "tests", script + ".py")] + [
             a.format(**valori) for a in argomenti]
-        r = subprocess.run(comando, env=dict(ambiente(), DIZIONARIO_ELENCA="1"), capture_output=True, text=True,
-                           timeout=120)
+        r = con(comando, DIZIONARIO_ELENCA="1")
         if r.returncode != 0 or not r.stdout.strip():
             return None, "%s: status %d, no list:\n%s" % (" ".join(comando), r.returncode, coda(r))
         nomi += r.stdout.splitlines()
@@ -274,17 +277,14 @@ def variabili(sorgente, guida):
 
 
 def un_caso(comando, modello):
-    r = subprocess.run(comando,
-                       env=dict(ambiente(), DIZIONARIO_CASI=modello), capture_output=True, text=True,
-                       timeout=300)
+    r = con(comando, DIZIONARIO_CASI=modello)
     if r.returncode != 0 or not re.search(r"^1 passed, 0 failed$", r.stdout, re.M):
         return ["DIZIONARIO_CASI=%s: status %d, not one case passed:\n%s" % (modello, r.returncode, coda(r))]
     return []
 
 
 def nessun_caso(comando, driver):
-    r = subprocess.run(comando, env=dict(ambiente(), DIZIONARIO_CASI=NESSUNO), capture_output=True, text=True,
-                       timeout=300)
+    r = con(comando, DIZIONARIO_CASI=NESSUNO)
     atteso = "FAIL: %s: DIZIONARIO_CASI=%s names no case here" % (driver, NESSUNO)
     if r.returncode != 1 or atteso not in r.stdout:
         return ["status %d, and not the line %r:\n%s" % (r.returncode, atteso, coda(r))]
@@ -293,8 +293,7 @@ def nessun_caso(comando, driver):
 
 def non_un_modello(comando, driver):
     """A pattern that is no regular expression: one line, status 2."""
-    r = subprocess.run(comando, env=dict(ambiente(), DIZIONARIO_CASI=NON_UN_MODELLO), capture_output=True,
-                       text=True, timeout=300)
+    r = con(comando, DIZIONARIO_CASI=NON_UN_MODELLO)
     atteso = "%s: DIZIONARIO_CASI=%s is not a regular expression: " % (driver, NON_UN_MODELLO)
     if r.returncode != 2 or len((r.stdout + r.stderr).splitlines()) != 1 or not r.stdout.startswith(atteso):
         return ["status %d, not 2 and one line %r...:\n%s" % (r.returncode, atteso, coda(r))]
@@ -303,8 +302,7 @@ def non_un_modello(comando, driver):
 
 def elencati(comando, nome):
     """The driver lists its cases, `nome` among them, running none."""
-    r = subprocess.run(comando, env=dict(ambiente(), DIZIONARIO_ELENCA="1"), capture_output=True, text=True,
-                       timeout=120)
+    r = con(comando, DIZIONARIO_ELENCA="1")
     if r.returncode != 0 or nome not in r.stdout.splitlines() or "passed" in r.stdout:
         return ["status %d, and %r not listed alone:\n%s" % (r.returncode, nome, coda(r))]
     return []
@@ -313,12 +311,25 @@ def elencati(comando, nome):
 def saltato(comando, modello, saltate):
     """A case picked that this build skips (DIZIONARIO_SALTATE) is a skip,
     77, with its SKIP: line."""
-    r = subprocess.run(comando, env=dict(ambiente(), DIZIONARIO_CASI=modello, DIZIONARIO_SALTATE=saltate),
-                       capture_output=True, text=True, timeout=300)
+    r = con(comando, DIZIONARIO_CASI=modello, DIZIONARIO_SALTATE=saltate)
     if r.returncode != 77 or not re.search(r"^SKIP: .*named in DIZIONARIO_SALTATE", r.stdout, re.M):
         return ["DIZIONARIO_CASI=%s, DIZIONARIO_SALTATE=%s: status %d, not 77 with a SKIP: line:\n%s"
                 % (modello, saltate, r.returncode, coda(r))]
     return []
+
+
+def wasi(conteggio, tests, costruzione):
+    """The page's and its checks' drivers, as the others'."""
+    pagina = os.path.join(costruzione, "dizionario.html")
+    for driver, comando in [("pagina.mjs", ["python3", os.path.join(tests, "pagina.py"), "chromium", pagina]),
+                            ("controlli.py", ["python3", os.path.join(tests, "controlli.py"), pagina])]:
+        conteggio.esito("DIZIONARIO_CASI che non trova niente: %s fallisce e lo dice" % driver,
+                        lambda: nessun_caso(comando, driver))
+        conteggio.esito("DIZIONARIO_CASI che non e' un'espressione regolare: %s lo dice in una riga" % driver,
+                        lambda: non_un_modello(comando, driver))
+    comando = ["python3", os.path.join(tests, "pagina.py"), "chromium", pagina]
+    conteggio.esito("DIZIONARIO_ELENCA elenca i casi: pagina.mjs",
+                    lambda: elencati(comando, "la sessione del README: nessuna richiesta in rete"))
 
 
 def main():
@@ -366,20 +377,6 @@ def main():
         conteggio.esito("un caso scelto che qui si salta: %s esce con 77" % driver,
                         lambda: saltato(comando, modello, saltate))
     conteggio.chiudi()
-
-
-def wasi(conteggio, tests, costruzione):
-    """The page's and its checks' drivers, as the others'."""
-    pagina = os.path.join(costruzione, "dizionario.html")
-    for driver, comando in [("pagina.mjs", ["python3", os.path.join(tests, "pagina.py"), "chromium", pagina]),
-                            ("controlli.py", ["python3", os.path.join(tests, "controlli.py"), pagina])]:
-        conteggio.esito("DIZIONARIO_CASI che non trova niente: %s fallisce e lo dice" % driver,
-                        lambda: nessun_caso(comando, driver))
-        conteggio.esito("DIZIONARIO_CASI che non e' un'espressione regolare: %s lo dice in una riga" % driver,
-                        lambda: non_un_modello(comando, driver))
-    comando = ["python3", os.path.join(tests, "pagina.py"), "chromium", pagina]
-    conteggio.esito("DIZIONARIO_ELENCA elenca i casi: pagina.mjs",
-                    lambda: elencati(comando, "la sessione del README: nessuna richiesta in rete"))
 
 
 if __name__ == "__main__":

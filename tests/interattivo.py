@@ -422,6 +422,7 @@ def sessioni(conteggio, titolo, senza_terminale):
         else:
             conteggio.esito(nome, lambda: terminale_fermo_senza_girare(macos))
 
+
 def ctrl_c():
     """Ctrl-C typed at the program's controlling terminal while it waits at
     a prompt ends it by SIGINT, as any program; it is not the end of input,

@@ -10,8 +10,8 @@ import { ATTESA } from "../navigatori.mjs";
 
 const dorme = ms => new Promise(fatto => setTimeout(fatto, ms));
 // Milliseconds of a still screen after which what a case waits for cannot
-// come: a program at work writes sooner, the slowest case's compile
-// included (3 s); and the pause that shows the stillness is the page's.
+// come (a program at work writes sooner, the slowest case's compile
+// included, 3 s), and between the two looks that must both see it so.
 const FERMO = 5000, FERMO_RIPRESO = 300;
 // The run has ended: nothing it would write can come.
 const FINITA = `/^[0-9]+$/.test(${STATO} ?? "")`;
@@ -100,32 +100,21 @@ export class Sessione {
 	}
 
 	// The screen comes to be `atteso`, or the case fails: at the latest
-	// after ATTESA, and as soon as it cannot come, the screen unchanged
-	// (by the page's clock, seen twice FERMO_RIPRESO apart, lest a tab
-	// that was not scheduled for a while look still): 0.3 s once the run
-	// has ended, FERMO while it goes on.
+	// after ATTESA, and as soon as it cannot come, the screen unchanged by
+	// the page's clock for 0.3 s once the run has ended, FERMO while it goes
+	// on (seen so at two looks, lest a tab not scheduled for a while look
+	// still).
 	async schermoÈ(atteso, cosa = "the screen") {
-		const sonda = `(() => {
+		const fermo = `(() => {
 			const ora = performance.now(), testo = ${SCHERMO}, q = window.quiete ??= {};
 			if (testo !== q.testo || q.prova !== ${++this.prove})
 				Object.assign(q, { testo, da: ora, prova: ${this.prove} });
-			return [testo === ${JSON.stringify(atteso)}, ora - q.da, ${FINITA}];
+			return ora - q.da >= (${FINITA} ? ${FERMO_RIPRESO} : ${FERMO});
 		})()`;
-		let sospetto = null, fermo = 0;
-		for (const fine = Date.now() + ATTESA; Date.now() < fine; await dorme(50)) {
-			const [uguale, quieto, finita] = await this.valuta(sonda);
-			if (uguale)
-				return;
-			fermo = quieto;
-			if (quieto < (finita ? FERMO_RIPRESO : FERMO))
-				sospetto = null;
-			else if (sospetto === null)
-				sospetto = quieto;
-			else if (quieto - sospetto >= FERMO_RIPRESO)
-				break;
+		if (!await this.aspetta(`${SCHERMO} === ${JSON.stringify(atteso)}`, ATTESA, fermo)) {
+			const secondi = await this.valuta("((performance.now() - window.quiete.da) / 1000).toFixed(1)");
+			throw new Visto(`${cosa} shows, unchanged for ${secondi} s: ` + differenza(atteso, await this.schermo()));
 		}
-		throw new Visto(cosa + ` shows, unchanged for ${(fermo / 1000).toFixed(1)} s: ` +
-			differenza(atteso, await this.schermo()));
 	}
 
 	async vale(espressione, atteso, cosa, attesa = 5000) {
