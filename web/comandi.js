@@ -59,7 +59,7 @@ export class Comandi {
 
 	invio(evento) {
 		evento.preventDefault();
-		if (this.componendo)
+		if (this.componendo || this.finita())
 			return;
 		this.mandaRiga(this.el.riga.value);
 		this.el.riga.value = "";
@@ -89,6 +89,8 @@ export class Comandi {
 		if (!testo)
 			return;
 		evento.preventDefault();
+		if (this.finita())
+			return;
 		const { riga } = this.el;
 		const dopo = riga.value.slice(riga.selectionEnd);
 		const righe = (riga.value.slice(0, riga.selectionStart) + testo).split(/\r\n|\r|\n/);
@@ -116,6 +118,13 @@ export class Comandi {
 		if (evento.isComposing || this.componendo)
 			return;
 		const ctrl = evento.ctrlKey && !altri, lettera = evento.key.toLowerCase();
+		// The box keeps the focus a while after its run has ended
+		// (CASELLA_FERMA), and takes nothing more: Tab and Esc still
+		// leave it, Ctrl-C and Ctrl-A still copy and select.
+		if (this.finita() && !["Tab", "Escape"].includes(evento.key) && !(ctrl && "ac".includes(lettera))) {
+			evento.preventDefault();
+			return;
+		}
 		if (evento.key === "Tab" && !evento.shiftKey && !evento.ctrlKey && !altri && !dopoEsc)
 			this.fatto(evento, () => riga.setRangeText("\t", riga.selectionStart, riga.selectionEnd, "end"));
 		else if (ctrl && lettera === "c" && riga.selectionStart === riga.selectionEnd)
@@ -162,6 +171,10 @@ export class Comandi {
 			return;
 		this.el.riga.focus();
 		this.incolla(evento);
+	}
+
+	finita() {
+		return Boolean(this.pagina.esecuzione?.terminata);
 	}
 
 	// A key taken by the page, not the browser.

@@ -130,6 +130,7 @@ async function ferma(s, come) {
 // has been still for 500 ms (CASELLA_FERMA in web/limiti.js), by the
 // page's clock: Firefox tells a screen reader of the letters typed later,
 // and Orca, told once the focus had gone, took the box for focused again.
+// Meanwhile the box takes nothing more.
 async function fuocoDopoLaCasellaFerma(s) {
 	await s.riga("casa house");
 	await s.valuta(`(() => {
@@ -139,8 +140,13 @@ async function fuocoDopoLaCasellaFerma(s) {
 	})()`);
 	await s.riga("cane do", false);
 	await s.s.ctrl("c");
+	// Keys in the box meanwhile change nothing, nor hand anything over.
+	await s.s.scrivi("x");
+	await s.s.tasto("Invio");
 	await s.finita(130);
 	await s.vale("document.activeElement.id", ID.schermo, "the focus after the stop");
+	await s.vale(SCATOLA, "cane do", "the box, with a letter and Enter typed after the stop");
+	await s.schermoÈ(carica("casa house") + "cane do^C\n");
 	await s.vale("tempi.fuoco - tempi.battuto >= 495 || [tempi.battuto, tempi.fuoco].join()", true,
 		"the box's last letter, and the focus on the screen, by the page's clock");
 }
