@@ -318,6 +318,16 @@ def saltato(comando, modello, saltate):
     return []
 
 
+def solo_installa(sorgente):
+    """`.ci/run --installa LEG` installs what the leg needs and runs
+    nothing: a leg that needs nothing, by an account that installs nothing."""
+    r = subprocess.run(["bash", os.path.join(sorgente, ".ci", "run"), "--installa", "senza_python"], env=ambiente(),
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    if r.returncode != 0 or r.stdout.strip() != "== installed what senza_python needs":
+        return [".ci/run --installa senza_python: status %d:\n%s" % (r.returncode, coda(r))]
+    return []
+
+
 def wasi(conteggio, tests, costruzione):
     """The page's and its checks' drivers, as the others'."""
     pagina = os.path.join(costruzione, "dizionario.html")
@@ -358,6 +368,7 @@ def main():
     conteggio.esito("l'inizio: il comando di prova del README", lambda: inizio(a.sorgente, guida))
     conteggio.esito("le gambe di CI: la tabella della guida e' GAMBE di .ci/run", lambda: gambe(a.sorgente, guida))
     conteggio.esito("le piattaforme del README: ciascuna provata da gambe di CI", lambda: piattaforme(a.sorgente))
+    conteggio.esito(".ci/run --installa installa e non esegue niente", lambda: solo_installa(a.sorgente))
     conteggio.esito("la tabella delle promesse: ogni caso che nomina c'e'",
                     lambda: promesse(a.sorgente, guida, valori, False))
     conteggio.esito("la tabella delle variabili: tutte le DIZIONARIO_*", lambda: variabili(a.sorgente, guida))
