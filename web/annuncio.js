@@ -20,10 +20,15 @@ export function daAnnunciare(nuovi) {
 	return righe.slice(-2).map(r => r.slice(-ANNUNCIO_MASSIMO).trim()).filter(r => r).join("\n");
 }
 
+const SEGNO = "\u00a0";
+
 export class Annuncio {
 	// `elemento` holds two live regions, which take the read-outs in turn:
 	// Chromium tells a screen reader nothing of a region whose text is set
 	// to what it held already, and an answer may well be the one before.
+	// Orca drops a read-out whose text is the one before's, from whichever
+	// region, unless the page changed elsewhere meanwhile: the second
+	// region's text ends in a no-break space, which no voice says.
 	constructor(elemento) {
 		this.regioni = [...elemento.children];
 		this.prossima = 0;  // the region the next read-out goes to
@@ -48,7 +53,7 @@ export class Annuncio {
 			return;
 		}
 		this.regioni[1 - this.prossima].textContent = "";
-		this.regioni[this.prossima].textContent = daAnnunciare(this.nuovi);
+		this.regioni[this.prossima].textContent = daAnnunciare(this.nuovi) + (this.prossima ? SEGNO : "");
 		this.prossima = 1 - this.prossima;
 		this.nuovi = "";
 	}

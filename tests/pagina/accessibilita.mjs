@@ -1,7 +1,8 @@
-// Accessibility as axe-core finds it, in light and dark mode.
+// Accessibility as axe-core finds it, in light and dark mode, and what a
+// screen reader is handed.
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { E, ID, SEL, Visto } from "./comune.mjs";
+import { T, E, ID, SEL, ANNUNCIO, Visto } from "./comune.mjs";
 import { sessioneDelLeggimi } from "./dialogo.mjs";
 import { tastiera } from "./schermo.mjs";
 import { FORZATI, SCURO } from "../navigatori.mjs";
@@ -58,11 +59,28 @@ async function anello(s) {
 		"the focus at the run's end, and its ring");
 }
 
+// Two answers alike in a row are both read out: Orca says a read-out once
+// whose text is the one before's, so the second's text is its own.
+async function dueUguali(s) {
+	await s.riga("casa house");
+	await s.riga("*");
+	const testi = [];
+	for (const parola of ["gatto", "topo"]) {
+		await s.riga(parola);
+		await s.alPrompt();
+		await s.vale(ANNUNCIO, T.NON_TROVATO + T.ALTRA.trim(), "read out after " + parola);
+		testi.push(await s.valuta(`${E.annuncio}.textContent`));
+	}
+	if (testi[0] === testi[1])
+		throw new Visto("both read-outs' text is " + JSON.stringify(testi[0]));
+}
+
 // name, case, the page to open (null: the case opens it), the tab's kind
 export const CASI = [
 	["i colori forzati: lo schermo ha la sua cornice, e gli errori si distinguono", coloriForzati, "dizionario.html",
 		FORZATI],
 	["lo schermo, col fuoco alla fine dell'esecuzione, mostra il suo anello", anello],
+	["due risposte uguali di fila: la seconda lettura ha un testo suo", dueUguali],
 	["axe-core al primo prompt", async s => { await s.alPrompt(); await axe(s); }],
 	["il modo scuro, e axe-core", scuro, "dizionario.html", SCURO],
 	["axe-core dopo la sessione del README", async s => { await sessioneDelLeggimi(s); await axe(s); }],

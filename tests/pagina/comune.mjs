@@ -22,7 +22,9 @@ export const SEL = Object.fromEntries(Object.entries(ID).map(([nome, id]) => [no
 export const SCHERMO = `${E.schermo}.textContent`;
 export const STATO = "document.body.dataset.stato";
 export const RIGA_DI_STATO = `${E.stato}.textContent`;
-export const ANNUNCIO = `${E.annuncio}.textContent`;
+// What is read out: the no-break space that tells two read-outs apart is
+// said by no voice (web/annuncio.js).
+export const ANNUNCIO = `${E.annuncio}.textContent.trim()`;
 export const SCATOLA = `${E.riga}.value`;
 // The lists are offered first, as `cat LIST -` gives one: not once
 // something is typed.

@@ -34,14 +34,17 @@ test("read out once, and only what came since, in the two regions by turns", () 
 	regioni[0].textContent = "letto";
 	a.annuncia();
 	assert.deepEqual(lette(), ["letto", ""], "nothing new: nothing read out again");
+	// The second region's text ends in a no-break space: two read-outs in
+	// a row never have one text, which a screen reader would say once.
 	a.raccogli("gatto\nTermine non trovato\n");
 	a.annuncia();
+	assert.deepEqual(lette(), ["", "Termine non trovato\u00a0"], "the next read-out: in the other region, marked");
 	a.raccogli("topo\nTermine non trovato\n");
 	a.annuncia();
-	assert.deepEqual(lette(), ["Termine non trovato", ""], "the same read-out twice: in the other region, then back");
+	assert.deepEqual(lette(), ["Termine non trovato", ""], "the same read-out again: back in the first, unmarked");
 	a.raccogli("x\n");
 	a.annuncia();
-	assert.deepEqual(lette(), ["", "x"]);
+	assert.deepEqual(lette(), ["", "x\u00a0"]);
 	a.raccogli("x".repeat(1e6));
 	assert.ok(a.nuovi.length <= 4 * ANNUNCIO_MASSIMO, "a long write is not copied whole");
 });
