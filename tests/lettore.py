@@ -22,8 +22,10 @@ Cases: DIZIONARIO_CASI=REGEX, as in every driver.
 usage: tests/lettore.py ENGINE PAGE    (ENGINE: chromium, firefox or webkit)
 """
 import glob
+import html
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -377,6 +379,12 @@ def testi():
     return t
 
 
+def tasti_della_pagina(pagina):
+    """The key help as the page shows it."""
+    with open(pagina, encoding="utf-8") as f:
+        return html.unescape(re.search(r'<p id="tasti"[^>]*>(.*?)</p>', f.read(), re.S).group(1))
+
+
 def letture_del_leggimi(t):
     """What is read out at the start and after each of the README's lines:
     the screen cut at each line's echo."""
@@ -428,6 +436,15 @@ def due_ignote(c, t):
     return problemi
 
 
+def aiuto(c, t):
+    """F1 in the box: the whole key help, said; the focus stays in the box,
+    where the next line goes."""
+    problemi = c.passo("the page opened", [], [])
+    problemi += c.passo("F1", [("tasto", "F1")], [normale(t["TASTI"])])
+    problemi += c.passo("a pair", riga("casa house"), [normale(t["PAROLA"])])
+    return problemi
+
+
 def ctrl_c_e_nuova(c, t):
     problemi = c.passo("the page opened", [], [])
     problemi += c.passo("a pair", riga("casa house"), [normale(t["PAROLA"])])
@@ -466,6 +483,7 @@ CASI = [
     ("la sessione del README, detta", leggimi),
     ("l'elenco di parole, poi acqua e perché", elenco_poi_parola),
     ("due parole ignote di fila, dette entrambe", due_ignote),
+    ("F1 nella casella: tutti i tasti, detti", aiuto),
     ("Ctrl-C a metà riga, poi una nuova esecuzione che prende quel che si scrive", ctrl_c_e_nuova),
     ("un elenco di %d coppie da un file, poi una sua parola" % COPPIE, None),
 ]
@@ -501,6 +519,7 @@ def main():
     if mancano:
         salta(richiesto("missing: " + ", ".join(mancano)))
     t = testi()
+    t["TASTI"] = tasti_della_pagina(pagina)
     url = "file://" + os.path.abspath(pagina)
     with Ambiente() as a:
         print("%s, Orca %s" % (motore, subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout.strip()))

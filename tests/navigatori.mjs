@@ -62,9 +62,9 @@ export class Salta extends Error {}
 
 // Keys by name; IndietroTab is Shift-Tab.
 const TASTI_PUPPETEER = { Invio: "Enter", Su: "ArrowUp", Giu: "ArrowDown", Tab: "Tab", PaginaSu: "PageUp", Inizio: "Home",
-	Esc: "Escape" };
+	Esc: "Escape", F1: "F1" };
 const TASTI_WEBDRIVER = { Invio: Key.ENTER, Su: Key.ARROW_UP, Giu: Key.ARROW_DOWN, Tab: Key.TAB, PaginaSu: Key.PAGE_UP,
-	Inizio: Key.HOME, Esc: Key.ESCAPE };
+	Inizio: Key.HOME, Esc: Key.ESCAPE, F1: Key.F1 };
 
 // The pages of a PDF: its page objects, which Firefox keeps in compressed
 // object streams.

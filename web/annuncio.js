@@ -52,9 +52,15 @@ export class Annuncio {
 			this.rinvio = setTimeout(() => this.annuncia(), DOPO_IL_FIUME);
 			return;
 		}
-		this.regioni[1 - this.prossima].textContent = "";
-		this.regioni[this.prossima].textContent = daAnnunciare(this.nuovi) + (this.prossima ? SEGNO : "");
-		this.prossima = 1 - this.prossima;
+		this.dici(daAnnunciare(this.nuovi));
 		this.nuovi = "";
+	}
+
+	// `testo` read out now; what the program wrote meanwhile waits for its
+	// own read-out.
+	dici(testo) {
+		this.regioni[1 - this.prossima].textContent = "";
+		this.regioni[this.prossima].textContent = testo + (this.prossima ? SEGNO : "");
+		this.prossima = 1 - this.prossima;
 	}
 }

@@ -2,7 +2,7 @@
 // and with the buttons, turned into what the page does (pagina.js).  Keys
 // as at a terminal: Enter hands a line over, Ctrl-D ends the input or hands
 // over what is typed, Ctrl-C stops the run, the arrows walk the history,
-// Tab is a blank between words.  As in a terminal's window, what is typed
+// Tab is a blank between words, F1 reads the key help out.  As in a terminal's window, what is typed
 // reaches the program wherever the user clicked in it: a key typed on the
 // screen goes on in the box.
 import { IN_CORSO, TAGLIATA } from "./testi.js";
@@ -120,8 +120,8 @@ export class Comandi {
 		const ctrl = evento.ctrlKey && !altri, lettera = evento.key.toLowerCase();
 		// The box keeps the focus a while after its run has ended
 		// (CASELLA_FERMA), and takes nothing more: Tab and Esc still
-		// leave it, Ctrl-C and Ctrl-A still copy and select.
-		if (this.finita() && !["Tab", "Escape"].includes(evento.key) && !(ctrl && "ac".includes(lettera))) {
+		// leave it, Ctrl-C and Ctrl-A still copy and select, F1 still helps.
+		if (this.finita() && !["Tab", "Escape", "F1"].includes(evento.key) && !(ctrl && "ac".includes(lettera))) {
 			evento.preventDefault();
 			return;
 		}
@@ -139,6 +139,8 @@ export class Comandi {
 			this.fatto(evento, () => this.pagina.schermo.sgombra());
 		else if (ctrl && lettera === "k")
 			this.fatto(evento, () => riga.setRangeText("", riga.selectionStart, riga.value.length, "end"));
+		else if (this.f1(evento))
+			this.fatto(evento, () => this.pagina.aiuto());
 	}
 
 	// A key on the screen.  Ctrl-C with nothing selected stops the run, as
@@ -152,7 +154,9 @@ export class Comandi {
 		const lettera = evento.key.toLowerCase(), { riga, schermo } = this.el;
 		if (evento.isComposing)
 			return;
-		if (ctrl && lettera === "c" && schermo.ownerDocument.getSelection().isCollapsed)
+		if (this.f1(evento))
+			this.fatto(evento, () => this.pagina.aiuto());
+		else if (ctrl && lettera === "c" && schermo.ownerDocument.getSelection().isCollapsed)
 			this.fatto(evento, () => this.interrompi());
 		else if (ctrl && lettera === "a")
 			this.fatto(evento, () => schermo.ownerDocument.getSelection().selectAllChildren(schermo));
@@ -175,6 +179,12 @@ export class Comandi {
 
 	finita() {
 		return Boolean(this.pagina.esecuzione?.terminata);
+	}
+
+	// F1 reads the key help out, in the box and on the screen, where a
+	// browser would open its own.
+	f1(evento) {
+		return evento.key === "F1" && !evento.ctrlKey && !evento.altKey && !evento.metaKey && !evento.shiftKey;
 	}
 
 	// A key taken by the page, not the browser.

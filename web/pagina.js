@@ -24,7 +24,7 @@ function elementi(documento) {
 	return {
 		schermo: id("uscita"), riga: id("ingresso"), stato: id("stato"), annuncio: id("annuncio"),
 		fine: id("fine"), ferma: id("ferma"), elenco: id("elenco"), file: id("file"), nuova: id("nuova"),
-		salva: id("salva"),
+		salva: id("salva"), tasti: id("tasti"),
 	};
 }
 
@@ -165,6 +165,11 @@ export class Pagina {
 
 	eco(testo) {
 		this.schermo.eco(testo);
+	}
+
+	// F1: the whole key help, read out now, as the page shows it.
+	aiuto() {
+		this.annuncio.dici(this.el.tasti.textContent);
 	}
 
 	attende() {

@@ -15,7 +15,7 @@ export const dorme = ms => new Promise(fatto => setTimeout(fatto, ms));
 // expressions in the page; SEL, as selectors for the drivers.
 export const ID = {
 	schermo: "uscita", riga: "ingresso", modulo: "riga", stato: "stato", annuncio: "annuncio",
-	fine: "fine", ferma: "ferma", elenco: "elenco", file: "file", nuova: "nuova", salva: "salva",
+	fine: "fine", ferma: "ferma", elenco: "elenco", file: "file", nuova: "nuova", salva: "salva", tasti: "tasti",
 };
 export const E = Object.fromEntries(Object.entries(ID).map(([nome, id]) => [nome, `document.getElementById('${id}')`]));
 export const SEL = Object.fromEntries(Object.entries(ID).map(([nome, id]) => [nome, "#" + id]));

@@ -23,6 +23,26 @@ async function tabNellaCasella(s) {
 	await s.vale(`document.activeElement.id + ' ' + ${STATO}`, ID.fine + " undefined", "the focus after Esc and Tab, and the run");
 }
 
+// F1 reads the whole key help out, as the page shows it, in the box and on
+// the screen; the line typed stays, and what the program says next is read
+// out at its wait.
+async function aiuto(s) {
+	await s.riga("casa house");
+	await s.riga("ca", false);
+	const tasti = await s.valuta(`${E.tasti}.textContent`);
+	await s.s.tasto("F1");
+	await s.vale(ANNUNCIO, tasti, "read out after F1 in the box");
+	await s.vale(SCATOLA, "ca", "the box after F1");
+	await s.s.tasto("Invio");
+	s.dopo += 1;
+	await s.alPrompt();
+	await s.vale(ANNUNCIO, T.TRADUZIONE.trim(), "read out after ca");
+	await s.valuta(`${E.schermo}.focus()`);
+	await s.s.tasto("F1");
+	await s.vale(ANNUNCIO, tasti, "read out after F1 on the screen");
+	await s.schermoÈ(carica("casa house") + "ca\n" + T.TRADUZIONE);
+}
+
 // A pasted text, as the engine hands it to the page (Firefox gives a
 // ClipboardEvent made here no data of its own).
 function incolla(s, testo, dove = E.riga) {
@@ -215,6 +235,7 @@ export const CASI = [
 	["la storia dopo un Ctrl-D", storiaDopoCtrlD],
 	["una riga richiamata e cambiata resta cambiata fino a Invio", storiaCambiata],
 	["un Tab nella casella separa le parole", tabNellaCasella],
+	["F1 legge tutti i tasti, nella casella e sullo schermo", aiuto],
 	["una riga incollata di 600.000 caratteri arriva intera", rigaIncollata],
 	["mille righe incollate arrivano al programma in un pezzo solo", incollateInUnPezzo],
 	["i tasti battuti dopo un clic sullo schermo arrivano al programma", tastiSulloSchermo],

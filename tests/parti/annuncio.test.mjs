@@ -48,3 +48,15 @@ test("read out once, and only what came since, in the two regions by turns", () 
 	a.raccogli("x".repeat(1e6));
 	assert.ok(a.nuovi.length <= 4 * ANNUNCIO_MASSIMO, "a long write is not copied whole");
 });
+
+test("a text of the page's own is read out at once, and what the program wrote waits for its wait", () => {
+	const regioni = [{ textContent: "" }, { textContent: "" }], a = new Annuncio({ children: regioni });
+	const lette = () => regioni.map(r => r.textContent);
+	a.raccogli("casa\n" + TRADUZIONE + "house\n" + PAROLA);
+	a.dici("i tasti");
+	assert.deepEqual(lette(), ["i tasti", ""]);
+	a.dici("i tasti");
+	assert.deepEqual(lette(), ["", "i tasti\u00a0"], "said again: a text of its own");
+	a.annuncia();
+	assert.deepEqual(lette(), ["Traduzione: house\nParola italiana (* = fine):", ""]);
+});
