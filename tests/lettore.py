@@ -328,7 +328,8 @@ class Caso:
         """Presses `tasti` (("testo", TEXT), ("tasto", KEY), ("pausa",
         SECONDS) or ("finestra", TITLE), which focuses that window), waits for
         the speech to end, and checks it: each of `dovuti` said once, in
-        order; none of `vietati` said.  What went wrong, or []."""
+        order (a tuple's texts in any order among them); none of `vietati`
+        said.  What went wrong, or []."""
         voce = self.a.voce
         da = voce.quante()
         for tipo, valore in tasti:
@@ -350,13 +351,16 @@ class Caso:
         problemi = [] if zitta else ["the speech did not end in %d s" % ATTESA]
         dove = 0
         for d in dovuti:
-            volte = detto.count(d)
-            if volte != 1:
-                problemi.append("%r said %d times" % (d, volte))
-            trovato = detto.find(d, dove)
-            if volte and trovato < 0:
-                problemi.append("%r said out of order" % d)
-            dove = max(dove, trovato + len(d)) if trovato >= 0 else dove
+            fine = dove
+            for testo in d if isinstance(d, tuple) else (d,):
+                volte = detto.count(testo)
+                if volte != 1:
+                    problemi.append("%r said %d times" % (testo, volte))
+                trovato = detto.find(testo, dove)
+                if volte and trovato < 0:
+                    problemi.append("%r said out of order" % testo)
+                fine = max(fine, trovato + len(testo)) if trovato >= 0 else fine
+            dove = fine
         problemi += ["%r said" % v for v in vietati if v in detto]
         return problemi
 
@@ -409,9 +413,11 @@ def leggimi(c, t):
     for i, r in enumerate(t["LEGGIMI_RIGHE"]):
         dovuti = [letture[i + 1]] if letture[i + 1] else []
         if i == len(t["LEGGIMI_RIGHE"]) - 1:
-            # The run's end, then the focus on the screen, said by its name
-            # and role, once the box has been still a while.
-            dovuti += [comune.PAGINA_TERMINATA % 0, SCHERMO]
+            # The run's end, and the focus on the screen, said by its name
+            # and role, once the box has been still a while: in either
+            # order, as Chromium may hand Orca both in one batch, and Orca
+            # says a focus at once and a live region 0.1 s later.
+            dovuti += [(comune.PAGINA_TERMINATA % 0, SCHERMO)]
         problemi += c.passo(repr(r), riga(r), dovuti)
     return problemi
 
