@@ -2,9 +2,9 @@
 // and with the buttons, turned into what the page does (pagina.js).  Keys
 // as at a terminal: Enter hands a line over, Ctrl-D ends the input or hands
 // over what is typed, Ctrl-C stops the run, the arrows walk the history,
-// Tab is a blank between words, F1 reads the key help out.  As in a terminal's window, what is typed
-// reaches the program wherever the user clicked in it: a key typed on the
-// screen goes on in the box.
+// Tab is a blank between words; F1 reads the key help out.  As in a
+// terminal's window, what is typed reaches the program wherever the user
+// clicked in it: a key typed on the screen goes on in the box.
 import { IN_CORSO, TAGLIATA } from "./testi.js";
 
 export class Comandi {
