@@ -4,6 +4,8 @@
 #         -DDIZIONARIO_TRIPLO=aarch64-linux-gnu
 # The program is linked dynamically against the target's libraries, which the
 # cross compiler's packages put in /usr/TRIPLE; qemu is pointed there with -L.
+# Under qemu-user no memory limit is tested: it would bind the emulator too.
+# armhf's char is unsigned, s390x big-endian.
 set(CMAKE_SYSTEM_NAME Linux)
 if(NOT DIZIONARIO_TRIPLO)
   message(FATAL_ERROR "Name the target with -DDIZIONARIO_TRIPLO=TRIPLE, such as aarch64-linux-gnu")

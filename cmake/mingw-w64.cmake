@@ -9,7 +9,9 @@
 # WINEDEBUG lets only wine's error lines through, so that a start that fails
 # says why.  The ZIP for a release: (cd build-windows && cpack -G ZIP).  The
 # console's, the pipe's and the text mode's ways are in the program's
-# Windows section; no MSVC build is tested here.
+# Windows section; no MSVC build is tested here, nor under wine directories
+# as input, memory limits, pseudo-terminals, non-blocking pipes or Windows
+# 10's own console.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -2,6 +2,17 @@
 
 The texts are spelled out here again, not taken from the program, so that a
 typo in the program's own texts makes the tests fail.
+
+A skip or a failure: with DIZIONARIO_PROVE_COMPLETE=1, what a machine may
+lack and another has fails: Python, a tool (strumenti.py), the npm
+packages, a system feature (`richiesto`: /dev/full, an enforced memory
+limit, a pseudo-terminal, a preload that takes hold).  What a build or an
+engine cannot do stays a skip on every machine: the cases in
+DIZIONARIO_SALTATE, those a Windows, emulated, sanitized or 64-bit build
+cannot run (`impedimento` in guasti.py, interattivo.py), and the page's and
+Orca's cases an engine cannot take (WebKitGTK's WebDriver prints no PDF;
+Orca 43 reads no live region in WebKitGTK; Firefox's file dialog takes no
+key without a window manager).
 """
 import argparse
 import contextlib

@@ -5,7 +5,9 @@ stderr must agree.  Words are redefined several times within a session, and
 many have lengths on the edges of the store: eight bytes a key compares at
 once, the 64 bytes of a translation kept behind its word, one byte of
 length or two; now and then a few KiB.  A failure prints the session's seed and the shortest
-failing input found by dropping pieces of it.
+failing input found by dropping pieces of it.  A fault of the dialogue
+fails hundreds of sessions here (a changed blank, over 300 of 400), where
+tests/dialoghi.py names the one row it breaks: read that first.
 
 usage: tests/differenziale.py [--windows] [--emulatore=CMD]... PROGRAM [SESSIONS] [SEED]
 e.g., from the project's folder, after the build: 400 sessions from a
