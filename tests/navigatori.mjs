@@ -446,7 +446,8 @@ export function elencoDiCoppie(coppie) {
 
 // In the page, from now on: what it hands its worker and what the worker
 // says the program has read, as the case sees them, in window.osservato:
-// bytes given (`dati`) and read (`letti`), the most given ahead of what
+// bytes given (`dati`) and read (`letti`, as the worker said it while the
+// run went on), the most given ahead of what
 // was read, the messages of bytes, and each text the status line took at
 // a message of the worker's (`rigaDiStato`, an expression of it), with
 // what the program had read by then.
@@ -460,7 +461,10 @@ export const osserva = rigaDiStato => `(() => {
 			this.osservato = true;
 			const pagina = this.onmessage;
 			this.onmessage = evento => {
-				o.letti = Math.max(o.letti, evento.data.letti ?? 0);
+				// A message that comes after the run has ended, which the
+				// page does not take, counts for nothing.
+				if (!("stato" in document.body.dataset))
+					o.letti = Math.max(o.letti, evento.data.letti ?? 0);
 				pagina.call(this, evento);
 				if (${rigaDiStato} !== o.stati.at(-1)?.[0])
 					o.stati.push([${rigaDiStato}, o.letti]);

@@ -1,7 +1,7 @@
 // The screen: long and split characters, the scrollback, selection,
 // print, small windows and the keyboard on the screen.
-import { T, E, SEL, SCHERMO, ANNUNCIO, Visto, carica, cerca, CASA, ID, dorme, RIGA_DI_STATO, datoInParte }
-	from "./comune.mjs";
+import { T, E, SEL, SCHERMO, ANNUNCIO, Visto, carica, cerca, CASA, ID, dorme, RIGA_DI_STATO, STATO, OSSERVA,
+	datoInParte } from "./comune.mjs";
 import { ATTESA, Salta, elencoDiCoppie } from "../navigatori.mjs";
 
 // 80,001 bytes of translation, whose 65,524th byte after the answer's first
@@ -201,6 +201,7 @@ const IN_VISTA = `(() => {
 // does, until they type.
 async function schermoFermo(s) {
 	await s.alPrompt();
+	await s.valuta(OSSERVA);
 	const lista = elencoDiCoppie(4000000);
 	await s.elenco(lista);
 	await s.attendi(`/ [1-9][0-9]? %/.test(${RIGA_DI_STATO}) && ${E.schermo}.scrollHeight > 3 * ${E.schermo}.clientHeight`,
@@ -218,8 +219,12 @@ async function schermoFermo(s) {
 	await dorme(600);
 	await s.vale(`${IN_VISTA} + " " + !${E.schermo}.querySelector(".rinviato")`, su + " true",
 		"the place in the text at the view's top, and whether every block was laid out, while the list goes on");
+	// The program may have read the whole list by now, on a fast machine:
+	// the status line names it as cut short only where it was.
 	await s.s.ctrl("c");
-	await s.finita(130, datoInParte(lista.length));
+	await s.vale(STATO, "130", "the run's status");
+	const letti = await s.valuta("window.osservato.letti");
+	await s.finita(130, letti < lista.length ? datoInParte(lista.length) : "");
 	await s.vale(`${SCHERMO}.endsWith("^C\\n") && ${E.schermo}.scrollTop + ${E.schermo}.clientHeight >= ${E.schermo}.scrollHeight - 2`,
 		true, "the screen at its end, after Ctrl-C");
 }
