@@ -219,6 +219,9 @@ async function storiaDopoCtrlD(s) {
 	await dueCoppieERichiamo(s);
 	await s.s.ctrl("d");
 	await s.vale(SCATOLA, "", "the box after Ctrl-D");
+	// The line goes without its line break: its first word is a word
+	// whole, answered by the next prompt; its last waits for more.
+	await s.schermoÈ(carica("casa house", "cane dog") + "cane dog" + T.TRADUZIONE, "the screen after Ctrl-D");
 	await s.s.scrivi("gatto");
 	await passi(s, [["Su", "cane dog"], ["Su", "casa house"], ["Giu", "cane dog"], ["Giu", "gatto"]], "after Ctrl-D");
 	// Ctrl-Alt-D (AltGr-D on some keyboards) is not Ctrl-D: nothing is
