@@ -527,6 +527,8 @@ def main():
     t = testi()
     t["TASTI"] = tasti_della_pagina(pagina)
     url = "file://" + os.path.abspath(pagina)
+    # Stopped by a signal, it stops what it started too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     with Ambiente() as a:
         print("%s, Orca %s" % (motore, subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout.strip()))
         # Orca learns of the engine at its first start, whose page it may
