@@ -11,7 +11,8 @@ engine cannot do stays a skip on every machine: the cases in
 DIZIONARIO_SALTATE, those a Windows, emulated, sanitized or 64-bit build
 cannot run (`impedimento` in guasti.py, interattivo.py), and the page's and
 Orca's cases an engine cannot take (WebKitGTK's WebDriver prints no PDF;
-Orca 43 reads no live region in WebKitGTK).
+Orca 43 reads no live region in WebKitGTK; Firefox's file dialog takes no
+key without a window manager).
 """
 import argparse
 import contextlib
