@@ -7,7 +7,7 @@
 // progress and its history, hears what the run tells (esecuzione.js), and
 // keeps the controls and the status line in step with it.
 import { Annuncio } from "./annuncio.js";
-import { CASELLA_FERMA, DOPO_LA_FINESTRA, FIUME, LETTURA_DOPO } from "./limiti.js";
+import { CASELLA_FERMA, FIUME, LETTURA_DOPO } from "./limiti.js";
 import { Comandi } from "./comandi.js";
 import { Esecuzione } from "./esecuzione.js";
 import { Schermo } from "./schermo.js";
@@ -72,7 +72,6 @@ export class Pagina {
 		this.lettura = null;  // what it is to say of it: null till the file has been read a while
 		this.battuto = -Infinity;  // when the box last changed, by performance.now()
 		this.senzaProgramma = false;  // the program cannot run here
-		this.fuocoAtteso = false;  // the focus waits for the window to be active
 	}
 
 	avvia() {
@@ -137,25 +136,7 @@ export class Pagina {
 	scegli(file) {
 		this.esecuzione.scegli(file);
 		this.aggiornaBottoni();
-		this.focalizzaAttiva();
-	}
-
-	// The focus where typing goes once the window is active: a file chosen
-	// in a dialog comes while the dialog's window is, and Orca, hearing of
-	// the page's window after the box, took the letters typed next for its
-	// own keys.  What is read out meanwhile waits for the focus to be
-	// heard: said with it, Orca drops it.
-	focalizzaAttiva() {
-		if (this.documento.hasFocus()) {
-			this.focalizza();
-			return;
-		}
-		this.fuocoAtteso = true;
-		this.documento.defaultView.addEventListener("focus", () => setTimeout(() => {
-			this.fuocoAtteso = false;
-			this.focalizza();
-			this.annuncio.annuncia(true);
-		}, DOPO_LA_FINESTRA), { once: true });
+		this.focalizza();
 	}
 
 	// The focus where typing goes: the box, or where it is disabled the
@@ -193,8 +174,7 @@ export class Pagina {
 
 	attende() {
 		this.schermo.disegna();
-		if (!this.fuocoAtteso)
-			this.annuncio.annuncia(this.schermo.blocchiFatti() > FIUME);
+		this.annuncio.annuncia(this.schermo.blocchiFatti() > FIUME);
 	}
 
 	// Said once the file has been read for LETTURA_DOPO ms, and then again
