@@ -447,10 +447,10 @@ export function elencoDiCoppie(coppie) {
 // In the page, from now on: what it hands its worker and what the worker
 // says the program has read, as the case sees them, in window.osservato:
 // bytes given (`dati`) and read (`letti`, as the worker said it while the
-// run went on), the most given ahead of what
-// was read, the messages of bytes, and each text the status line took at
-// a message of the worker's (`rigaDiStato`, an expression of it), with
-// what the program had read by then.
+// run went on), the most given ahead of what was read, the messages of
+// bytes, and each text the status line took at a message of the worker's
+// (`rigaDiStato`, an expression of it), with what the program had read by
+// then.
 export const osserva = rigaDiStato => `(() => {
 	const o = window.osservato = { dati: 0, letti: 0, avantiMassimo: 0, messaggi: 0, stati: [] };
 	const manda = Worker.prototype.postMessage;
