@@ -25,4 +25,8 @@ export const DOPO_IL_FIUME = 1000;
 // Milliseconds the box is left still, at a run's end, before the focus
 // leaves it: Firefox tells a screen reader of what was typed later.
 export const CASELLA_FERMA = 500;
+// Milliseconds after the window is active again, a file dialog closed,
+// before the box takes the focus: Orca hears of the window's activation
+// late, and, hearing of it after the box's focus, leaves browse mode on.
+export const DOPO_LA_FINESTRA = 300;
 export const INTERROTTA = 130;  // the status a shell gives a program ended by SIGINT

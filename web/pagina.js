@@ -7,7 +7,7 @@
 // progress and its history, hears what the run tells (esecuzione.js), and
 // keeps the controls and the status line in step with it.
 import { Annuncio } from "./annuncio.js";
-import { CASELLA_FERMA, FIUME, LETTURA_DOPO } from "./limiti.js";
+import { CASELLA_FERMA, DOPO_LA_FINESTRA, FIUME, LETTURA_DOPO } from "./limiti.js";
 import { Comandi } from "./comandi.js";
 import { Esecuzione } from "./esecuzione.js";
 import { Schermo } from "./schermo.js";
@@ -72,6 +72,7 @@ export class Pagina {
 		this.lettura = null;  // what it is to say of it: null till the file has been read a while
 		this.battuto = -Infinity;  // when the box last changed, by performance.now()
 		this.senzaProgramma = false;  // the program cannot run here
+		this.fuocoAtteso = false;  // the focus waits for the window to be active
 	}
 
 	avvia() {
@@ -106,7 +107,10 @@ export class Pagina {
 	// of the run, which a file still being read goes on with.  Its button is
 	// disabled meanwhile, not hidden: hidden while it held the focus, it
 	// took with it, for Orca, the focus given the box in the same turn.
+	// While the focus waits for the window (`scegli`), nothing changes.
 	aggiornaBottoni() {
+		if (this.fuocoAtteso)
+			return;
 		const { el, esecuzione } = this, attiva = esecuzione && !esecuzione.finito;
 		el.riga.disabled = el.fine.disabled = !attiva;
 		el.elenco.disabled = el.file.disabled = !attiva || esecuzione.inviato || esecuzione.fileInCoda();
@@ -127,16 +131,40 @@ export class Pagina {
 		this.aggiornaBottoni();
 	}
 
+	// A list goes only before anything else: its controls are disabled
+	// then, but for a while after a file dialog (`scegli`).
 	daiElenco() {
+		if (this.esecuzione.inviato)
+			return;
 		this.esecuzione.dai(daBase64(this.elenco));
 		this.aggiornaBottoni();
 		this.focalizza();
 	}
 
+	// A file chosen in a dialog comes while the dialog's window is active,
+	// and Orca hears of the page's window late: told of the box's focus
+	// before, it left browse mode on, and took the letters typed next for
+	// its own keys.  The box then takes the focus once the window has been
+	// active DOPO_LA_FINESTRA ms, and the controls are disabled only after:
+	// the one with the focus, disabled, gave it to the document, where Orca
+	// put it on the box unsaid.  What is read out meanwhile waits for the
+	// focus to be heard: said with it, Orca drops it.
 	scegli(file) {
+		if (this.esecuzione.inviato)
+			return;
 		this.esecuzione.scegli(file);
-		this.aggiornaBottoni();
-		this.focalizza();
+		if (this.documento.hasFocus()) {
+			this.focalizza();
+			this.aggiornaBottoni();
+			return;
+		}
+		this.fuocoAtteso = true;
+		this.documento.defaultView.addEventListener("focus", () => setTimeout(() => {
+			this.fuocoAtteso = false;
+			this.focalizza();
+			this.aggiornaBottoni();
+			this.annuncio.annuncia(true);
+		}, DOPO_LA_FINESTRA), { once: true });
 	}
 
 	// The focus where typing goes: the box, or where it is disabled the
@@ -174,7 +202,8 @@ export class Pagina {
 
 	attende() {
 		this.schermo.disegna();
-		this.annuncio.annuncia(this.schermo.blocchiFatti() > FIUME);
+		if (!this.fuocoAtteso)
+			this.annuncio.annuncia(this.schermo.blocchiFatti() > FIUME);
 	}
 
 	// Said once the file has been read for LETTURA_DOPO ms, and then again

@@ -84,6 +84,35 @@ async function fileInLettura(s) {
 	await s.finita(0);
 }
 
+// A file chosen in a dialog comes while the dialog's window is active (the
+// page told so here through hasFocus()).  The box takes the focus, the
+// lists' controls are disabled and the lookup prompt is read out once the
+// page's window is active again, not before; meanwhile the lists'
+// controls, not yet disabled, give nothing.
+async function fileDaUnaFinestra(s) {
+	await s.alPrompt();
+	await s.valuta(`(() => {
+		${E.file}.focus();
+		window.attiva = false;
+		document.hasFocus = () => window.attiva;
+	})()`);
+	await s.elenco(Buffer.from("casa house\n*\n"));
+	const caricato = carica() + T.TRADUZIONE + T.PAROLA + T.RICERCA + T.PRIMA;
+	await s.schermoÈ(caricato, "the screen after the file");
+	await s.valuta(`${E.elenco}.click()`);
+	await s.elenco(Buffer.from("cane dog\n"));
+	await s.schermoÈ(caricato, "the screen after the word list's button and a second file, while the window was not active");
+	await s.vale(`[document.activeElement.id, ${ANNUNCIO}].join(" | ")`,
+		[ID.file, T.CARICA.trim().split("\n").pop() + "\n" + T.PAROLA.trim()].join(" | "),
+		"the focus and the read-out while the window is not active");
+	await s.valuta("(window.attiva = true, window.dispatchEvent(new Event('focus')))");
+	await s.vale(`document.activeElement.id + ' ' + ${LISTE}`, ID.riga + " true,true",
+		"the focus, and the list button and picker, once the window is active");
+	await s.vale(ANNUNCIO, T.RICERCA.trim().split("\n").pop() + "\n" + T.PRIMA.trim(), "read out once the window is active");
+	await s.riga("casa");
+	await s.schermoÈ(caricato + cerca([["casa", "house"]]));
+}
+
 async function elencoVuoto(s) {
 	await s.alPrompt();
 	await s.elenco(new Uint8Array(0));
@@ -269,6 +298,8 @@ export const CASI = [
 	["un file scelto che non si legge", fileIlleggibile],
 	["un file tagliato mentre si legge: le sue righe intere, e l'avviso di quanto ne ha avuto", fileTagliato],
 	["un file scelto, poi righe scritte e il bottone di fine, mentre si legge", fileInLettura],
+	["un file scelto da una finestra di dialogo: il fuoco alla casella quando la pagina torna attiva",
+		fileDaUnaFinestra],
 	// As the page says beside the picker: the bytes as they are.
 	["un elenco proprio con il BOM, che resta alla prima parola",
 		s => elencoProprio(s, Buffer.from("\ufeffcasa città\n*\n", "utf-8"), null)],
