@@ -11,8 +11,7 @@ engine cannot do stays a skip on every machine: the cases in
 DIZIONARIO_SALTATE, those a Windows, emulated, sanitized or 64-bit build
 cannot run (`impedimento` in guasti.py, interattivo.py), and the page's and
 Orca's cases an engine cannot take (WebKitGTK's WebDriver prints no PDF;
-Orca 43 reads no live region in WebKitGTK; Firefox's file dialog takes no
-key without a window manager).
+Orca 43 reads no live region in WebKitGTK).
 """
 import argparse
 import contextlib

@@ -12,8 +12,9 @@ listens before typing.  Each step of a case compares what was said with
 what it must say: each due text once, in order, and nothing it must not.
 What each step heard is printed, case by case.
 
-Needs orca, speech-dispatcher, python3-speechd, espeak-ng, xvfb, xdotool
-and dbus from Debian's packages.
+Needs orca, speech-dispatcher, python3-speechd, espeak-ng, xvfb, xdotool,
+dbus and openbox (the window manager of the file dialog's case) from
+Debian's packages.
 
 e.g., from the project's folder, after the WASI build:
        python3 tests/lettore.py chromium build-wasi/dizionario.html
@@ -42,7 +43,7 @@ RADICE = os.path.join(QUI, "..")
 ELENCO = os.path.join(RADICE, "dati", "parole-italiano-inglese.txt")
 SILENZIO = 1.5  # seconds of silence that end a step
 ATTESA = 90  # seconds a step may take to be said
-PROGRAMMI = ["orca", "speech-dispatcher", "espeak-ng", "Xvfb", "xdotool", "setxkbmap", "dbus-daemon"]
+PROGRAMMI = ["orca", "speech-dispatcher", "espeak-ng", "Xvfb", "xdotool", "setxkbmap", "dbus-daemon", "openbox"]
 # WebKitGTK's MiniBrowser, which Debian keeps beside the library.
 MOTORI = {"chromium": "chromium", "firefox": "firefox-esr",
           "webkit": (sorted(glob.glob("/usr/lib/*/webkit*gtk-*/MiniBrowser")) or ["MiniBrowser"])[-1]}
@@ -338,7 +339,8 @@ class Caso:
             elif tipo == "pausa":
                 time.sleep(valore)
             elif tipo == "finestra":
-                # With no window manager, a dialog gets the keys once given them.
+                # The dialog gets the keys once given them, made active by the
+                # window manager or not.
                 finestre = self.a.xdotool("search", "--onlyvisible", "--name", valore).split()
                 if finestre:
                     self.a.xdotool("windowfocus", finestre[-1])
@@ -545,12 +547,11 @@ def main():
             if perche:
                 conteggio.salta(nome, perche)
                 continue
-            if prova is None and motore == "firefox":
-                # Its dialog opens, and takes no key: the keys stay with the
-                # page, whose focus a window manager would move.
-                conteggio.salta(nome, "Firefox's file dialog takes no key here, with no window manager")
-                continue
             inizio = time.time()
+            # A file dialog is a window of its own, which takes keys once a
+            # window manager has made it active, as a user's does: Firefox's
+            # takes none from an X focus set by hand.
+            gestore = a.avvia(["openbox"]) if prova is None else None
             browser = a.browser(motore, url)
             c = Caso(a, motore, url)
             try:
@@ -563,6 +564,8 @@ def main():
             finally:
                 os.killpg(browser.pid, signal.SIGTERM)
                 browser.wait(timeout=30)
+                if gestore:
+                    os.killpg(gestore.pid, signal.SIGTERM)
                 a.voce.zitta(a.voce.quante() - 1, time.time() + 10)
             # What was heard, passed or not: the log is the transcript.
             print("%.0f s: %s; heard:\n  %s" % (time.time() - inizio, nome, c.rapporto().replace("\n", "\n  ")))
