@@ -7,7 +7,7 @@
 // progress and its history, hears what the run tells (esecuzione.js), and
 // keeps the controls and the status line in step with it.
 import { Annuncio } from "./annuncio.js";
-import { CASELLA_FERMA, DOPO_LA_FINESTRA, FIUME, LETTURA_DOPO } from "./limiti.js";
+import { CASELLA_FERMA, DOPO_IL_FIUME, DOPO_LA_FINESTRA, FIUME, LETTURA_DOPO } from "./limiti.js";
 import { Comandi } from "./comandi.js";
 import { Esecuzione } from "./esecuzione.js";
 import { Schermo } from "./schermo.js";
@@ -73,6 +73,7 @@ export class Pagina {
 		this.battuto = -Infinity;  // when the box last changed, by performance.now()
 		this.senzaProgramma = false;  // the program cannot run here
 		this.fuocoAtteso = false;  // the focus waits for the window to be active
+		this.fuocoDetto = -Infinity;  // when that focus will have been said, by performance.now()
 	}
 
 	avvia() {
@@ -147,8 +148,8 @@ export class Pagina {
 	// its own keys.  The box then takes the focus once the window has been
 	// active DOPO_LA_FINESTRA ms, and the controls are disabled only after:
 	// the one with the focus, disabled, gave it to the document, where Orca
-	// put it on the box unsaid.  What is read out meanwhile waits for the
-	// focus to be heard: said with it, Orca drops it.
+	// put it on the box unsaid.  What is read out waits for the focus to
+	// have been said: said with it, Orca drops it.
 	scegli(file) {
 		if (this.esecuzione.inviato)
 			return;
@@ -161,9 +162,10 @@ export class Pagina {
 		this.fuocoAtteso = true;
 		this.documento.defaultView.addEventListener("focus", () => setTimeout(() => {
 			this.fuocoAtteso = false;
+			this.fuocoDetto = performance.now() + DOPO_IL_FIUME;
 			this.focalizza();
 			this.aggiornaBottoni();
-			this.annuncio.annuncia(true);
+			this.leggi();
 		}, DOPO_LA_FINESTRA), { once: true });
 	}
 
@@ -202,8 +204,16 @@ export class Pagina {
 
 	attende() {
 		this.schermo.disegna();
+		this.leggi();
+	}
+
+	// What the program wrote since the last input, read out: later where
+	// the screen has just made a flood of blocks, or the box has just
+	// taken the focus after a dialog, which Orca is to say first; not
+	// while that focus waits for the window.
+	leggi() {
 		if (!this.fuocoAtteso)
-			this.annuncio.annuncia(this.schermo.blocchiFatti() > FIUME);
+			this.annuncio.annuncia(this.schermo.blocchiFatti() > FIUME || performance.now() < this.fuocoDetto);
 	}
 
 	// Said once the file has been read for LETTURA_DOPO ms, and then again
@@ -272,7 +282,7 @@ export class Pagina {
 	terminata(codice, parziale) {
 		this.finitaLettura();
 		this.schermo.disegna();
-		this.annuncio.annuncia(this.schermo.blocchiFatti() > FIUME);
+		this.leggi();
 		this.el.stato.textContent = TERMINATA(codice) + (parziale ? " " + parziale : "");
 		this.documento.body.dataset.stato = codice;
 		this.el.nuova.disabled = this.senzaProgramma;

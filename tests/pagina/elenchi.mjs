@@ -86,29 +86,42 @@ async function fileInLettura(s) {
 
 // A file chosen in a dialog comes while the dialog's window is active (the
 // page told so here through hasFocus()).  The box takes the focus, the
-// lists' controls are disabled and the lookup prompt is read out once the
-// page's window is active again, not before; meanwhile the lists'
-// controls, not yet disabled, give nothing.
+// lists' controls are disabled once the page's window is active again, not
+// before; meanwhile they give nothing.  What the file makes the program
+// write is read out 1000 ms (DOPO_IL_FIUME in web/limiti.js) after that
+// focus at the soonest, for a screen reader to say the focus first: the
+// test holds the file's read till the box has the focus.
 async function fileDaUnaFinestra(s) {
 	await s.alPrompt();
 	await s.valuta(`(() => {
+		const leggi = Blob.prototype.arrayBuffer;
+		Blob.prototype.arrayBuffer = function () {
+			return new Promise(fatto => { window.rilascia = () => fatto(leggi.call(this)); });
+		};
+		const t = window.tempi = {};
+		${E.riga}.addEventListener("focus", () => { t.fuoco = performance.now(); });
+		new MutationObserver(() => { t.annuncio = performance.now(); })
+			.observe(${E.annuncio}, { childList: true, characterData: true, subtree: true });
 		${E.file}.focus();
 		window.attiva = false;
 		document.hasFocus = () => window.attiva;
 	})()`);
 	await s.elenco(Buffer.from("casa house\n*\n"));
-	const caricato = carica() + T.TRADUZIONE + T.PAROLA + T.RICERCA + T.PRIMA;
-	await s.schermoÈ(caricato, "the screen after the file");
+	await s.vale("typeof window.rilascia", "function", "the page reading the file (with arrayBuffer)");
 	await s.valuta(`${E.elenco}.click()`);
-	await s.elenco(Buffer.from("cane dog\n"));
-	await s.schermoÈ(caricato, "the screen after the word list's button and a second file, while the window was not active");
-	await s.vale(`[document.activeElement.id, ${ANNUNCIO}].join(" | ")`,
-		[ID.file, T.CARICA.trim().split("\n").pop() + "\n" + T.PAROLA.trim()].join(" | "),
-		"the focus and the read-out while the window is not active");
+	await s.elenco(Buffer.from("cane dog\n"), "altro.txt");
+	await s.vale(`[document.activeElement.id, ${LISTE}, ${SCHERMO}].join(" | ")`,
+		[ID.file, "false,false", carica()].join(" | "), "the focus, the lists' controls and the screen, " +
+		"after the word list's button and a second file, while the window is not active");
 	await s.valuta("(window.attiva = true, window.dispatchEvent(new Event('focus')))");
 	await s.vale(`document.activeElement.id + ' ' + ${LISTE}`, ID.riga + " true,true",
 		"the focus, and the list button and picker, once the window is active");
-	await s.vale(ANNUNCIO, T.RICERCA.trim().split("\n").pop() + "\n" + T.PRIMA.trim(), "read out once the window is active");
+	await s.valuta("window.rilascia()");
+	const caricato = carica() + T.TRADUZIONE + T.PAROLA + T.RICERCA + T.PRIMA;
+	await s.schermoÈ(caricato, "the screen after the file");
+	await s.vale(ANNUNCIO, T.RICERCA.trim().split("\n").pop() + "\n" + T.PRIMA.trim(), "read out after the file");
+	await s.vale("tempi.annuncio - tempi.fuoco >= 995 || [tempi.fuoco, tempi.annuncio].join()", true,
+		"the box's focus, and the read-out after it, by the page's clock");
 	await s.riga("casa");
 	await s.schermoÈ(caricato + cerca([["casa", "house"]]));
 }

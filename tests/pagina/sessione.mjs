@@ -134,9 +134,9 @@ export class Sessione {
 	// the file stays until the case ends.  What comes next waits for what
 	// the program does with it, or is typed at once: the page must hand the
 	// list over first.
-	async elenco(byte) {
+	async elenco(byte, nome = "elenco.txt") {
 		this.cartella ??= mkdtempSync(path.join(tmpdir(), "elenco-"));
-		const file = path.join(this.cartella, "elenco.txt");
+		const file = path.join(this.cartella, nome);
 		writeFileSync(file, byte);
 		await this.s.file(SEL.file, file);
 	}
