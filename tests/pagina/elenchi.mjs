@@ -89,15 +89,17 @@ async function fileInLettura(s) {
 // lists' controls are disabled once the page's window is active again, not
 // before; meanwhile they give nothing.  What the file makes the program
 // write is read out 1000 ms (DOPO_IL_FIUME in web/limiti.js) after that
-// focus at the soonest, for a screen reader to say the focus first: the
-// test holds the file's read till the box has the focus.
-async function fileDaUnaFinestra(s) {
+// focus at the soonest, for a screen reader to say the focus first,
+// whether the file was read before (a short one) or, `dopo`, after it: the
+// test then holds the file's read till the box has the focus.
+async function fileDaUnaFinestra(s, dopo) {
 	await s.alPrompt();
 	await s.valuta(`(() => {
 		const leggi = Blob.prototype.arrayBuffer;
-		Blob.prototype.arrayBuffer = function () {
-			return new Promise(fatto => { window.rilascia = () => fatto(leggi.call(this)); });
-		};
+		if (${dopo})
+			Blob.prototype.arrayBuffer = function () {
+				return new Promise(fatto => { window.rilascia = () => fatto(leggi.call(this)); });
+			};
 		const t = window.tempi = {};
 		${E.riga}.addEventListener("focus", () => { t.fuoco = performance.now(); });
 		new MutationObserver(() => { t.annuncio = performance.now(); })
@@ -107,17 +109,22 @@ async function fileDaUnaFinestra(s) {
 		document.hasFocus = () => window.attiva;
 	})()`);
 	await s.elenco(Buffer.from("casa house\n*\n"));
-	await s.vale("typeof window.rilascia", "function", "the page reading the file (with arrayBuffer)");
+	const caricato = carica() + T.TRADUZIONE + T.PAROLA + T.RICERCA + T.PRIMA;
+	if (dopo)
+		await s.vale("typeof window.rilascia", "function", "the page reading the file (with arrayBuffer)");
+	else
+		await s.schermoÈ(caricato, "the screen after the file");
 	await s.valuta(`${E.elenco}.click()`);
 	await s.elenco(Buffer.from("cane dog\n"), "altro.txt");
-	await s.vale(`[document.activeElement.id, ${LISTE}, ${SCHERMO}].join(" | ")`,
-		[ID.file, "false,false", carica()].join(" | "), "the focus, the lists' controls and the screen, " +
-		"after the word list's button and a second file, while the window is not active");
+	await s.vale(`[document.activeElement.id, ${LISTE}, ${SCHERMO}, ${ANNUNCIO}].join(" | ")`,
+		[ID.file, "false,false", dopo ? carica() : caricato, T.CARICA.trim().split("\n").pop() + "\n" + T.PAROLA.trim()]
+			.join(" | "), "the focus, the lists' controls, the screen and the read-out, after the word list's " +
+		"button and a second file, while the window is not active");
 	await s.valuta("(window.attiva = true, window.dispatchEvent(new Event('focus')))");
 	await s.vale(`document.activeElement.id + ' ' + ${LISTE}`, ID.riga + " true,true",
 		"the focus, and the list button and picker, once the window is active");
-	await s.valuta("window.rilascia()");
-	const caricato = carica() + T.TRADUZIONE + T.PAROLA + T.RICERCA + T.PRIMA;
+	if (dopo)
+		await s.valuta("window.rilascia()");
 	await s.schermoÈ(caricato, "the screen after the file");
 	await s.vale(ANNUNCIO, T.RICERCA.trim().split("\n").pop() + "\n" + T.PRIMA.trim(), "read out after the file");
 	await s.vale("tempi.annuncio - tempi.fuoco >= 995 || [tempi.fuoco, tempi.annuncio].join()", true,
@@ -311,8 +318,9 @@ export const CASI = [
 	["un file scelto che non si legge", fileIlleggibile],
 	["un file tagliato mentre si legge: le sue righe intere, e l'avviso di quanto ne ha avuto", fileTagliato],
 	["un file scelto, poi righe scritte e il bottone di fine, mentre si legge", fileInLettura],
-	["un file scelto da una finestra di dialogo: il fuoco alla casella quando la pagina torna attiva",
-		fileDaUnaFinestra],
+	["un file scelto da una finestra di dialogo, letto prima che la pagina torni attiva: " +
+		"il fuoco alla casella quando lo è, e la lettura dopo il fuoco", s => fileDaUnaFinestra(s, false)],
+	["un file scelto da una finestra di dialogo, letto dopo: la lettura dopo il fuoco", s => fileDaUnaFinestra(s, true)],
 	// As the page says beside the picker: the bytes as they are.
 	["un elenco proprio con il BOM, che resta alla prima parola",
 		s => elencoProprio(s, Buffer.from("\ufeffcasa città\n*\n", "utf-8"), null)],
