@@ -566,6 +566,7 @@ def main():
                 browser.wait(timeout=30)
                 if gestore:
                     os.killpg(gestore.pid, signal.SIGTERM)
+                    gestore.wait(timeout=30)
                 a.voce.zitta(a.voce.quante() - 1, time.time() + 10)
             # What was heard, passed or not: the log is the transcript.
             print("%.0f s: %s; heard:\n  %s" % (time.time() - inizio, nome, c.rapporto().replace("\n", "\n  ")))
